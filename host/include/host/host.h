@@ -1,0 +1,108 @@
+// The host emulator: loads modules, places gauges on panel windows, sends the services, runs
+// panel cycles, delivers clicks and reads tooltips, as the simulator does.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/aircraft.h"
+#include "host/module.h"
+#include "host/placement.h"
+
+namespace host {
+
+// What the modules produced: key events, panel-window toggles, sounds.
+struct Event {
+  enum class Kind { key, window, sound };
+  Kind kind;
+  std::uint32_t id;
+  std::uint32_t value = 0;
+};
+
+// "66241", "66042=271", "window:0", "play:30".
+std::string to_string(const Event& event);
+
+enum class Click { left, right, drag };
+
+class Host {
+ public:
+  Host();
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // The host the modules' function tables reach.
+  static Host* current();
+
+  Module& load_module(const std::string& path);
+
+  // Places a gauge of a loaded module as instance `id` on panel window `window`.
+  // Throws std::invalid_argument for an unknown gauge or a taken id.
+  Placement& place(const std::string& id, Module& module, std::string_view gauge_name,
+                   std::uint32_t window, const std::string* parameters = nullptr);
+  Placement* find(std::string_view id);
+  const std::vector<std::unique_ptr<Placement>>& placements() const { return placements_; }
+
+  void open_window(std::uint32_t ident);
+  void close_window(std::uint32_t ident);
+  bool window_open(std::uint32_t ident) const;
+
+  // One panel cycle over every open gauge in placement order.
+  void update();
+
+  // A click at gauge pixel (x, y); false when no rectangle there takes it. `repeats` counts the
+  // deliveries while held, for rectangles that repeat.
+  bool click(Placement& placement, int x, int y, Click kind, int repeats = 1);
+
+  std::string tooltip(Placement& placement, int x, int y);
+  std::uint32_t help_id(const Placement& placement, int x, int y) const;
+
+  // Whether element `index` (0-based, depth-first) is drawn: not hidden, not failed with
+  // action 3, and, for an icon, showing a picture.
+  bool drawn(const Placement& placement, std::size_t index) const;
+  // The bitmap an element shows now (an icon: its current picture; -1: none).
+  std::int32_t shown_bitmap(const Placement& placement, std::size_t index) const;
+
+  Aircraft& aircraft() { return aircraft_; }
+  const std::vector<Event>& events() const { return events_; }
+  void clear_events() { events_.clear(); }
+  void record(Event event);
+
+  // Every host call as it happens, one line each, to `out` (null: off).
+  void set_trace(std::ostream* out) { trace_ = out; }
+  bool tracing() const { return trace_ != nullptr; }
+  void trace(std::string_view line);
+
+  // Operations of the function table.
+  std::int32_t panel_window_toggle(std::uint32_t ident);
+  std::int32_t trigger_key_event(std::uint32_t event, std::uint32_t value);
+  void lookup_var(gauge::MODULE_VAR* var);
+  std::int32_t execute_calculator_code(const char* code, double* number, std::int32_t* integer,
+                                       const char** text);
+  std::int32_t get_units_enum(const char* unit);
+  double aircraft_varget(std::uint32_t variable, std::int32_t unit, std::uint32_t index);
+
+ private:
+  struct Window {
+    bool open = false;
+    std::vector<Placement*> placements;
+  };
+
+  void service(Placement& placement, std::int32_t service_id, std::uintptr_t extra);
+  void evaluate(Placement& placement, std::size_t index);
+
+  Aircraft aircraft_;
+  std::vector<std::unique_ptr<Module>> modules_;
+  std::vector<std::unique_ptr<Placement>> placements_;
+  std::map<std::uint32_t, Window> windows_;
+  std::vector<Event> events_;
+  std::ostream* trace_ = nullptr;
+  std::vector<void*> table_;
+};
+
+}  // namespace host

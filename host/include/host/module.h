@@ -1,0 +1,39 @@
+// A gauge module as the host knows it: a library with the two symbols Linkage and ImportTable.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/records.h"
+
+namespace host {
+
+class Module {
+ public:
+  // Loads the library and writes the host's function table into its ImportTable.
+  // Throws std::runtime_error when the file is not a gauge module.
+  Module(const std::string& path, void* const* host_table);
+  ~Module();
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  const std::string& path() const { return path_; }
+  const std::string& name() const { return name_; }
+  const gauge::GAUGESLINKAGE& linkage() const { return *linkage_; }
+  const std::vector<const gauge::GAUGEHDR*>& gauges() const { return gauges_; }
+  const gauge::GAUGEHDR* find(std::string_view gauge_name) const;
+
+  // What service 2 hands the gauges: the handle through which the module finds its resources.
+  std::uintptr_t resource_handle() const { return reinterpret_cast<std::uintptr_t>(handle_); }
+
+ private:
+  std::string path_;
+  std::string name_;
+  void* handle_ = nullptr;
+  const gauge::GAUGESLINKAGE* linkage_ = nullptr;
+  std::vector<const gauge::GAUGEHDR*> gauges_;
+};
+
+}  // namespace host

@@ -1,0 +1,23 @@
+// Number text as the bench reads and writes it: the same on every platform.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// The shortest text that reads back as the same double ("120", "0.02", "nan", "-inf").
+std::string format_number(double value);
+
+// A decimal number, 0x hex integer, "nan" or "inf"; the whole text must be used.
+std::optional<double> parse_number(std::string_view text);
+
+// An unsigned integer in decimal or 0x hex.
+std::optional<std::uint32_t> parse_unsigned(std::string_view text);
+
+// What a host variable's 32-bit integer member holds for a value.
+std::uint32_t integer_member(double value);
+
+}  // namespace host

@@ -1,0 +1,102 @@
+// A placed gauge: the host's own copy of the module's header, element tree and mouse list, and
+// what each element showed at the last cycle.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/records.h"
+
+namespace host {
+
+class Module;
+
+union ElementRecord {
+  gauge::ELEMENT_HEADER header;
+  gauge::ELEMENT_STATIC_IMAGE static_image;
+  gauge::ELEMENT_NEEDLE needle;
+  gauge::ELEMENT_STRING string;
+  gauge::ELEMENT_SLIDER slider;
+  gauge::ELEMENT_ICON icon;
+  gauge::ELEMENT_MOVING_IMAGE moving_image;
+  gauge::ELEMENT_SPRITE sprite;
+};
+
+// Where a needle points: degrees clockwise from +x on the panel, and the dial point.
+struct NeedlePose {
+  double angle = 0;
+  double x = 0;
+  double y = 0;
+};
+
+struct ElementState {
+  ElementRecord record;
+  std::vector<const gauge::ELEMENT_HEADER*> children;  // the copies, then null
+  std::vector<char> text;                              // string elements' buffer
+  int parent = -1;                                     // index in the placement, -1 for the root
+
+  // Shown at the last cycle, before scales: the callback's result or the token's value.
+  double value = 0;     // needle, icon, string
+  double x = 0;         // slider, moving image, sprite
+  double y = 0;
+  double rotation = 0;  // sprite
+  std::int32_t picture = -1;  // icon
+  NeedlePose pose;
+
+  gauge::ElementKind kind() const { return record.header.kind; }
+};
+
+// A parent mouse rectangle with what lies inside it, boxes in gauge pixels.
+struct MouseArea {
+  gauge::PIXRECT box{};
+  bool whole_gauge = false;
+  std::uint32_t help_id = 0;
+  int tooltip = -1;            // index of the tooltip record in the list, or -1
+  std::vector<int> children;   // indices of child records
+  std::vector<gauge::PIXRECT> child_boxes;
+  std::vector<MouseArea> areas;
+};
+
+class Placement {
+ public:
+  Placement(std::string id, const Module& module, const gauge::GAUGEHDR& header,
+            std::uint32_t window, const std::string* parameters);
+  Placement(const Placement&) = delete;
+  Placement& operator=(const Placement&) = delete;
+
+  const std::string& id() const { return id_; }
+  const Module& module() const { return *module_; }
+  std::uint32_t window() const { return window_; }
+  gauge::GAUGEHDR& header() { return header_; }
+  const gauge::GAUGEHDR& header() const { return header_; }
+
+  // Elements in depth-first order: element N of a script is elements()[N - 1].
+  std::vector<std::unique_ptr<ElementState>>& elements() { return elements_; }
+  const std::vector<std::unique_ptr<ElementState>>& elements() const { return elements_; }
+
+  std::vector<gauge::MOUSERECT>& mouse_rects() { return mouse_; }
+  const std::vector<MouseArea>& mouse_areas() const { return areas_; }
+
+  // Where the panel author put the gauge on its window, and how wide; 0 takes its default.
+  int x = 0;
+  int y = 0;
+  int width = 0;
+
+ private:
+  void copy_elements(const gauge::ELEMENT_HEADER* original, int parent, int depth);
+  void copy_mouse(const gauge::MOUSERECT* list);
+
+  std::string id_;
+  const Module* module_;
+  std::uint32_t window_;
+  gauge::GAUGEHDR header_;
+  std::string parameters_;
+  const gauge::ELEMENT_HEADER* root_list_[2] = {nullptr, nullptr};
+  std::vector<std::unique_ptr<ElementState>> elements_;
+  std::vector<gauge::MOUSERECT> mouse_;
+  std::vector<MouseArea> areas_;
+};
+
+}  // namespace host

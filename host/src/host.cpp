@@ -1,0 +1,465 @@
+#include "host/host.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "host/calibration.h"
+#include "host/numbers.h"
+#include "host/tooltip.h"
+
+namespace host {
+namespace {
+
+Host* current_host = nullptr;
+
+// The function table's operations: every module call reaches the current host.
+std::int32_t FSAPI table_panel_window_toggle(std::uint32_t ident) {
+  return Host::current()->panel_window_toggle(ident);
+}
+std::int32_t FSAPI table_trigger_key_event(std::uint32_t event, std::uint32_t value) {
+  return Host::current()->trigger_key_event(event, value);
+}
+void FSAPI table_lookup_var(gauge::MODULE_VAR* var) { Host::current()->lookup_var(var); }
+std::int32_t FSAPI table_execute_calculator_code(const char* code, double* number,
+                                                 std::int32_t* integer, const char** text) {
+  return Host::current()->execute_calculator_code(code, number, integer, text);
+}
+std::int32_t FSAPI table_get_units_enum(const char* unit) {
+  return Host::current()->get_units_enum(unit);
+}
+double FSAPI table_aircraft_varget(std::uint32_t variable, std::int32_t unit,
+                                   std::uint32_t index) {
+  return Host::current()->aircraft_varget(variable, unit, index);
+}
+
+template <typename Fn>
+void* table_entry(Fn fn) {
+  return reinterpret_cast<void*>(fn);
+}
+
+// Unit names the host knows; a unit's code is its place here.
+constexpr std::string_view UNITS[] = {"bool",    "number",  "percent", "feet", "knots",
+                                      "degrees", "radians", "psi",     "volts", "amperes",
+                                      "rpm",     "inHg",    "celsius", "gallons"};
+
+void fetch(Aircraft& aircraft, gauge::MODULE_VAR& var) {
+  if (var.token == 0) return;
+  var.value = aircraft.token(var.token);
+  var.bits = integer_member(var.value);
+}
+
+const gauge::FAILURE_RECORD* active_failure(const Aircraft& aircraft,
+                                            const gauge::ELEMENT_HEADER& header) {
+  if (header.failures == nullptr) return nullptr;
+  for (const gauge::FAILURE_RECORD* f = header.failures; f->kind != 0; ++f) {
+    if (aircraft.failed(f->kind)) return f;
+  }
+  return nullptr;
+}
+
+bool covers(const gauge::PIXRECT& box, int x, int y) {
+  return x >= box.x && y >= box.y && x < box.x + box.width && y < box.y + box.height;
+}
+
+bool covers(const MouseArea& area, int x, int y) {
+  return area.whole_gauge || covers(area.box, x, y);
+}
+
+struct Hit {
+  int record = -1;
+  gauge::PIXRECT box{};
+};
+
+// The innermost child rectangle under the point that takes this kind of click.
+Hit find_click(const std::vector<MouseArea>& areas, const std::vector<gauge::MOUSERECT>& rects,
+               int x, int y, std::uint32_t flag) {
+  for (const MouseArea& area : areas) {
+    if (!covers(area, x, y)) continue;
+    Hit inner = find_click(area.areas, rects, x, y, flag);
+    if (inner.record >= 0) return inner;
+    for (std::size_t i = 0; i < area.children.size(); ++i) {
+      const gauge::MOUSERECT& rect = rects[static_cast<std::size_t>(area.children[i])];
+      if ((rect.click_flags & flag) != 0 && covers(area.child_boxes[i], x, y)) {
+        return {area.children[i], area.child_boxes[i]};
+      }
+    }
+  }
+  return {};
+}
+
+// The parents under the point, outermost first.
+void areas_at(const std::vector<MouseArea>& areas, int x, int y,
+              std::vector<const MouseArea*>& chain) {
+  for (const MouseArea& area : areas) {
+    if (covers(area, x, y)) {
+      chain.push_back(&area);
+      areas_at(area.areas, x, y, chain);
+      return;
+    }
+  }
+}
+
+std::string service_trace(const Placement& placement, std::int32_t service_id) {
+  return "-> service " + placement.id() + " " + std::to_string(service_id);
+}
+
+}  // namespace
+
+std::string to_string(const Event& event) {
+  switch (event.kind) {
+    case Event::Kind::key:
+      return event.value == 0 ? std::to_string(event.id)
+                              : std::to_string(event.id) + "=" + std::to_string(event.value);
+    case Event::Kind::window:
+      return "window:" + std::to_string(event.id);
+    case Event::Kind::sound:
+      return "play:" + std::to_string(event.id);
+  }
+  return {};
+}
+
+Host::Host() : table_(gauge::HOST_TABLE_ENTRIES, nullptr) {
+  using gauge::slot_entry;
+  table_[slot_entry(gauge::SLOT_PANEL_WINDOW_TOGGLE)] = table_entry(table_panel_window_toggle);
+  table_[slot_entry(gauge::SLOT_TRIGGER_KEY_EVENT)] = table_entry(table_trigger_key_event);
+  table_[slot_entry(gauge::SLOT_LOOKUP_VAR)] = table_entry(table_lookup_var);
+  table_[slot_entry(gauge::SLOT_EXECUTE_CALCULATOR_CODE)] =
+      table_entry(table_execute_calculator_code);
+  table_[slot_entry(gauge::SLOT_GET_UNITS_ENUM)] = table_entry(table_get_units_enum);
+  table_[slot_entry(gauge::SLOT_AIRCRAFT_VARGET)] = table_entry(table_aircraft_varget);
+  current_host = this;
+}
+
+Host::~Host() {
+  // Windows still open go away as they would when the simulator closes the panel.
+  for (auto& [ident, window] : windows_) {
+    if (window.open) close_window(ident);
+  }
+  placements_.clear();
+  modules_.clear();
+  if (current_host == this) current_host = nullptr;
+}
+
+Host* Host::current() { return current_host; }
+
+Module& Host::load_module(const std::string& path) {
+  for (auto& module : modules_) {
+    if (module->path() == path) return *module;
+  }
+  modules_.push_back(std::make_unique<Module>(path, table_.data()));
+  return *modules_.back();
+}
+
+Placement& Host::place(const std::string& id, Module& module, std::string_view gauge_name,
+                       std::uint32_t window, const std::string* parameters) {
+  if (find(id) != nullptr) throw std::invalid_argument("gauge instance " + id + " placed twice");
+  const gauge::GAUGEHDR* header = module.find(gauge_name);
+  if (header == nullptr) {
+    throw std::invalid_argument("module " + module.name() + " has no gauge " +
+                                std::string(gauge_name));
+  }
+  placements_.push_back(std::make_unique<Placement>(id, module, *header, window, parameters));
+  Placement& placement = *placements_.back();
+  Window& panel = windows_[window];
+  panel.placements.push_back(&placement);
+  if (panel.open) {
+    service(placement, gauge::SERVICE_PRE_INSTALL, module.resource_handle());
+    service(placement, gauge::SERVICE_CONNECT_WINDOW, 0);
+  }
+  return placement;
+}
+
+Placement* Host::find(std::string_view id) {
+  for (auto& placement : placements_) {
+    if (placement->id() == id) return placement.get();
+  }
+  return nullptr;
+}
+
+void Host::service(Placement& placement, std::int32_t service_id, std::uintptr_t extra) {
+  gauge::GAUGEHDR& header = placement.header();
+  if (header.callback == nullptr) return;
+  if (tracing()) trace(service_trace(placement, service_id));
+  header.callback(&header, service_id, extra);
+}
+
+void Host::open_window(std::uint32_t ident) {
+  Window& window = windows_[ident];
+  if (window.open) return;
+  window.open = true;
+  for (Placement* placement : window.placements) {
+    service(*placement, gauge::SERVICE_PRE_INSTALL, placement->module().resource_handle());
+  }
+  for (Placement* placement : window.placements) {
+    service(*placement, gauge::SERVICE_CONNECT_WINDOW, 0);
+  }
+}
+
+void Host::close_window(std::uint32_t ident) {
+  auto found = windows_.find(ident);
+  if (found == windows_.end() || !found->second.open) return;
+  found->second.open = false;
+  for (Placement* placement : found->second.placements) {
+    service(*placement, gauge::SERVICE_PRE_KILL, 0);
+  }
+}
+
+bool Host::window_open(std::uint32_t ident) const {
+  auto found = windows_.find(ident);
+  return found != windows_.end() && found->second.open;
+}
+
+void Host::update() {
+  for (auto& placement : placements_) {
+    if (!window_open(placement->window())) continue;
+    service(*placement, gauge::SERVICE_PRE_UPDATE, 0);
+    for (std::size_t i = 0; i < placement->elements().size(); ++i) evaluate(*placement, i);
+    service(*placement, gauge::SERVICE_PRE_DRAW, 0);
+  }
+}
+
+void Host::evaluate(Placement& placement, std::size_t index) {
+  ElementState& state = *placement.elements()[index];
+  ElementRecord& r = state.record;
+  const gauge::FAILURE_RECORD* failure = active_failure(aircraft_, r.header);
+  if (failure != nullptr && failure->action != gauge::FAIL_ACTION_NONE) {
+    // Frozen and undrawn elements keep what they showed; a zeroed one shows zero.
+    if (failure->action == gauge::FAIL_ACTION_ZERO) {
+      state.value = state.x = state.y = state.rotation = 0;
+      if (r.header.kind == gauge::ElementKind::icon) state.picture = 0;
+      if (r.header.kind == gauge::ElementKind::needle) {
+        state.pose = needle_pose(r.needle.table, r.needle.table_size, r.header.position, 0);
+      }
+    }
+    return;
+  }
+
+  auto run = [&](auto callback, auto* record, double fallback) {
+    if (callback == nullptr) return fallback;
+    const double result = callback(record);
+    if (tracing()) {
+      trace("-> update " + placement.id() + " " + std::to_string(index + 1) + " = " +
+            format_number(result));
+    }
+    return result;
+  };
+
+  switch (r.header.kind) {
+    case gauge::ElementKind::static_image:
+      break;
+    case gauge::ElementKind::needle: {
+      fetch(aircraft_, r.needle.source);
+      state.value = run(r.needle.callback, &r.needle, r.needle.source.value);
+      state.pose = needle_pose(r.needle.table, r.needle.table_size, r.header.position, state.value);
+      break;
+    }
+    case gauge::ElementKind::string: {
+      for (gauge::MODULE_VAR& var : r.string.sources) fetch(aircraft_, var);
+      // The buffer is the host's: restore it whatever the module did to the pointer.
+      r.string.text = state.text.data();
+      r.string.text_capacity = static_cast<std::uint32_t>(state.text.size());
+      state.value = run(r.string.callback, &r.string, r.string.sources[0].value);
+      state.text.back() = '\0';
+      break;
+    }
+    case gauge::ElementKind::slider: {
+      fetch(aircraft_, r.slider.x.var);
+      fetch(aircraft_, r.slider.y.var);
+      state.x = run(r.slider.x_callback, &r.slider, r.slider.x.var.value);
+      state.y = run(r.slider.y_callback, &r.slider, r.slider.y.var.value);
+      break;
+    }
+    case gauge::ElementKind::icon: {
+      fetch(aircraft_, r.icon.source);
+      state.value = run(r.icon.callback, &r.icon, r.icon.source.value);
+      // A picture index below 0, or no number at all, shows nothing; past the last picture the
+      // icon stays on its last one.
+      const double index_value = std::floor(state.value * r.icon.scale);
+      if (!(index_value >= 0)) {
+        state.picture = -1;
+      } else if (r.icon.image_count == 0) {
+        state.picture = -1;
+      } else if (index_value >= r.icon.image_count) {
+        state.picture = static_cast<std::int32_t>(r.icon.image_count) - 1;
+      } else {
+        state.picture = static_cast<std::int32_t>(index_value);
+      }
+      break;
+    }
+    case gauge::ElementKind::moving_image: {
+      fetch(aircraft_, r.moving_image.x.var);
+      fetch(aircraft_, r.moving_image.y.var);
+      state.x = run(r.moving_image.x_callback, &r.moving_image, r.moving_image.x.var.value);
+      state.y = run(r.moving_image.y_callback, &r.moving_image, r.moving_image.y.var.value);
+      break;
+    }
+    case gauge::ElementKind::sprite: {
+      fetch(aircraft_, r.sprite.x.var);
+      fetch(aircraft_, r.sprite.y.var);
+      fetch(aircraft_, r.sprite.rotation.var);
+      state.x = run(r.sprite.x_callback, &r.sprite, r.sprite.x.var.value);
+      state.y = run(r.sprite.y_callback, &r.sprite, r.sprite.y.var.value);
+      state.rotation = run(r.sprite.rotation_callback, &r.sprite, r.sprite.rotation.var.value);
+      break;
+    }
+  }
+}
+
+bool Host::drawn(const Placement& placement, std::size_t index) const {
+  const ElementState& state = *placement.elements()[index];
+  const gauge::ELEMENT_HEADER& header = state.record.header;
+  if ((header.image_flags & gauge::IMAGE_HIDDEN) != 0) return false;
+  const gauge::FAILURE_RECORD* failure = active_failure(aircraft_, header);
+  if (failure != nullptr && failure->action == gauge::FAIL_ACTION_NO_DRAW) return false;
+  if (header.kind == gauge::ElementKind::icon && state.picture < 0) return false;
+  return true;
+}
+
+std::int32_t Host::shown_bitmap(const Placement& placement, std::size_t index) const {
+  const ElementState& state = *placement.elements()[index];
+  if (state.kind() != gauge::ElementKind::icon) return state.record.header.bitmap_id;
+  return state.picture < 0 ? -1 : state.record.header.bitmap_id + state.picture;
+}
+
+bool Host::click(Placement& placement, int x, int y, Click kind, int repeats) {
+  const std::uint32_t flag = kind == Click::left    ? gauge::CLICK_LEFT
+                             : kind == Click::right ? gauge::CLICK_RIGHT
+                                                    : gauge::CLICK_LEFT_DRAG;
+  const Hit hit = find_click(placement.mouse_areas(), placement.mouse_rects(), x, y, flag);
+  if (hit.record < 0) return false;
+  const gauge::MOUSERECT& rect = placement.mouse_rects()[static_cast<std::size_t>(hit.record)];
+  const int deliveries = (rect.click_flags & gauge::CLICK_REPEAT) != 0 && repeats > 1 ? repeats : 1;
+  for (int i = 0; i < deliveries; ++i) {
+    if (rect.event_id != 0) {
+      if (tracing()) trace("== event " + std::to_string(rect.event_id) + " 0");
+      record({Event::Kind::key, rect.event_id, 0});
+    } else if (rect.callback != nullptr) {
+      gauge::MOUSE_CLICK where{{x - hit.box.x, y - hit.box.y}, &placement.header()};
+      if (tracing()) {
+        trace("-> mouse " + placement.id() + " " + std::to_string(where.point.x) + " " +
+              std::to_string(where.point.y) + " " + std::to_string(flag));
+      }
+      rect.callback(&where, flag);
+    }
+  }
+  return true;
+}
+
+std::string Host::tooltip(Placement& placement, int x, int y) {
+  std::vector<const MouseArea*> chain;
+  areas_at(placement.mouse_areas(), x, y, chain);
+  for (auto area = chain.rbegin(); area != chain.rend(); ++area) {
+    if ((*area)->tooltip >= 0) {
+      const gauge::MOUSERECT& rect =
+          placement.mouse_rects()[static_cast<std::size_t>((*area)->tooltip)];
+      if (rect.tooltip_text == nullptr) return "host:" + std::to_string(rect.tooltip_id);
+      auto argument = [&](int n) -> std::optional<TooltipValue> {
+        if (n < 1 || static_cast<std::uint32_t>(n) > rect.tooltip_arg_count ||
+            rect.tooltip_args == nullptr) {
+          return std::nullopt;
+        }
+        const gauge::MOUSE_TOOLTIP_ARG& arg = rect.tooltip_args[n - 1];
+        TooltipValue value;
+        if (arg.text != nullptr) {
+          const char* text = arg.text(0, 0, nullptr, nullptr, &placement.header());
+          value.is_text = true;
+          value.text = text != nullptr ? text : "";
+          if (tracing()) trace("-> tooltip " + placement.id() + " " + std::to_string(n) + " = \"" +
+                               value.text + "\"");
+        } else if (arg.number != nullptr) {
+          value.number = arg.number(0, 0, nullptr, nullptr, &placement.header());
+          if (tracing()) trace("-> tooltip " + placement.id() + " " + std::to_string(n) + " = " +
+                               format_number(value.number));
+        }
+        return value;
+      };
+      auto variable = [&](std::string_view name) { return aircraft_.named(name); };
+      return expand_tooltip(rect.tooltip_text, argument, variable);
+    }
+    if ((*area)->help_id != 0) return "help:" + std::to_string((*area)->help_id);
+  }
+  return {};
+}
+
+std::uint32_t Host::help_id(const Placement& placement, int x, int y) const {
+  std::vector<const MouseArea*> chain;
+  areas_at(placement.mouse_areas(), x, y, chain);
+  return chain.empty() ? 0 : chain.back()->help_id;
+}
+
+void Host::record(Event event) { events_.push_back(event); }
+
+void Host::trace(std::string_view line) {
+  if (trace_ != nullptr) *trace_ << line << '\n';
+}
+
+std::int32_t Host::panel_window_toggle(std::uint32_t ident) {
+  if (tracing()) trace("<- panel_window_toggle " + std::to_string(ident));
+  record({Event::Kind::window, ident, 0});
+  return 1;
+}
+
+std::int32_t Host::trigger_key_event(std::uint32_t event, std::uint32_t value) {
+  if (tracing()) trace("<- trigger_key_event " + std::to_string(event) + " " + std::to_string(value));
+  record({Event::Kind::key, event, value});
+  return 0;
+}
+
+void Host::lookup_var(gauge::MODULE_VAR* var) {
+  if (var == nullptr) return;
+  var->value = aircraft_.token(var->token);
+  var->bits = integer_member(var->value);
+  if (tracing()) {
+    trace("<- lookup_var " + std::to_string(var->token) + " = " + format_number(var->value));
+  }
+}
+
+std::int32_t Host::execute_calculator_code(const char* code, double* number,
+                                           std::int32_t* integer, const char** text) {
+  if (tracing()) trace(std::string("<- execute_calculator_code \"") + (code ? code : "") + "\"");
+  if (code == nullptr) return 0;
+  std::string_view expression(code);
+  while (!expression.empty() && expression.front() == ' ') expression.remove_prefix(1);
+  while (!expression.empty() && expression.back() == ' ') expression.remove_suffix(1);
+  if (expression == "(A:ATC ID,string)" || expression == "(A:ATC ID, string)") {
+    if (text != nullptr) *text = aircraft_.atc_id().c_str();
+    return 1;
+  }
+  // "(A:NAME, unit)": a named simulator variable.
+  if (expression.size() > 4 && expression.substr(0, 3) == "(A:" && expression.back() == ')') {
+    std::string_view inner = expression.substr(3, expression.size() - 4);
+    std::string_view name = inner.substr(0, inner.find(','));
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    const double value = aircraft_.named(name);
+    if (number != nullptr) *number = value;
+    if (integer != nullptr) *integer = static_cast<std::int32_t>(integer_member(value));
+    return 1;
+  }
+  return 0;
+}
+
+std::int32_t Host::get_units_enum(const char* unit) {
+  std::int32_t code = -1;
+  if (unit != nullptr) {
+    for (std::size_t i = 0; i < std::size(UNITS); ++i) {
+      if (UNITS[i] == unit) code = static_cast<std::int32_t>(i);
+    }
+  }
+  if (tracing()) {
+    trace(std::string("<- get_units_enum \"") + (unit ? unit : "") + "\" = " +
+          std::to_string(code));
+  }
+  return code;
+}
+
+double Host::aircraft_varget(std::uint32_t variable, std::int32_t unit, std::uint32_t index) {
+  const double value = aircraft_.variable(variable);
+  if (tracing()) {
+    trace("<- aircraft_varget " + std::to_string(variable) + " " + std::to_string(unit) + " " +
+          std::to_string(index) + " = " + format_number(value));
+  }
+  return value;
+}
+
+}  // namespace host

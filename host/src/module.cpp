@@ -1,0 +1,81 @@
+#include "host/module.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace host {
+namespace {
+
+// A table longer than this is not a gauge table but a missing terminator.
+constexpr std::size_t MAX_GAUGES = 1024;
+
+#if defined(_WIN32)
+void* open_library(const std::string& path, std::string& error) {
+  HMODULE handle = LoadLibraryA(path.c_str());
+  if (handle == nullptr) error = "cannot load (error " + std::to_string(GetLastError()) + ")";
+  return reinterpret_cast<void*>(handle);
+}
+void* library_symbol(void* handle, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+void close_library(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+#else
+void* open_library(const std::string& path, std::string& error) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) error = dlerror();
+  return handle;
+}
+void* library_symbol(void* handle, const char* name) { return dlsym(handle, name); }
+void close_library(void* handle) { dlclose(handle); }
+#endif
+
+std::string file_stem(const std::string& path) {
+  auto slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  auto dot = name.find('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+Module::Module(const std::string& path, void* const* host_table)
+    : path_(path), name_(file_stem(path)) {
+  std::string error;
+  handle_ = open_library(path, error);
+  if (handle_ == nullptr) throw std::runtime_error(path + ": " + error);
+  auto* imports = static_cast<gauge::ImportTable*>(library_symbol(handle_, "ImportTable"));
+  linkage_ = static_cast<const gauge::GAUGESLINKAGE*>(library_symbol(handle_, "Linkage"));
+  if (imports == nullptr || linkage_ == nullptr) {
+    close_library(handle_);
+    throw std::runtime_error(path + ": not a gauge module (no Linkage or ImportTable)");
+  }
+  if (linkage_->module_id != gauge::MODULE_ID) {
+    close_library(handle_);
+    throw std::runtime_error(path + ": Linkage has module id " +
+                             std::to_string(linkage_->module_id) + ", not 0x13");
+  }
+  if (imports->host.id == gauge::IMPORT_TABLE_HOST) {
+    imports->host.pointer = const_cast<void**>(host_table);
+  }
+  const gauge::GAUGEHDR* const* list = gauge::linkage_gauges(linkage_);
+  for (std::size_t i = 0; list[i] != nullptr && i < MAX_GAUGES; ++i) gauges_.push_back(list[i]);
+}
+
+Module::~Module() {
+  if (handle_ != nullptr) close_library(handle_);
+}
+
+const gauge::GAUGEHDR* Module::find(std::string_view gauge_name) const {
+  for (const gauge::GAUGEHDR* header : gauges_) {
+    if (header->name != nullptr && gauge_name == header->name) return header;
+  }
+  return nullptr;
+}
+
+}  // namespace host

@@ -1,0 +1,434 @@
+// The flight instruments: airspeed, altimeter, the two attitude indicators, turn coordinator,
+// vertical speed, the gyro and magnetic compasses and the clock. Nearly all of it is data for the
+// host; five small callbacks shape a value before it is drawn.
+#include "frame/declare.h"
+#include "orvalen_instr/gauges.h"
+
+namespace orvalen {
+
+using namespace gauge;
+using namespace gauge::declare;
+
+namespace {
+
+// The barometric disc turns 90 degrees per inch of mercury, centred on 29.9 and stopped at the
+// ends of the Kollsman scale.
+double FSAPI barometric_window(ELEMENT_SPRITE* disc) {
+  double setting = disc->rotation.var.value;
+  if (!(setting > 27.9)) setting = 27.9;
+  if (setting >= 31.5) setting = 31.5;
+  return setting - 29.9;
+}
+
+// The horizon card runs out of travel at 40 degrees of pitch either way. Written so that an
+// undefined pitch rests the card on a stop.
+double FSAPI pitch_limit(ELEMENT_SPRITE* card) {
+  const double pitch = card->y.var.value;
+  if (pitch > 40) return 40;
+  if (pitch >= -40) return pitch;
+  return -40;
+}
+
+double FSAPI cage_state(ELEMENT_ICON* knob) { return knob->source.value; }
+
+double FSAPI turn_rate(ELEMENT_NEEDLE* aircraft) { return aircraft->source.value * 0.00390625; }
+
+// The ball rises with the square of its deflection, following the curve of its tube.
+double FSAPI ball_lift(ELEMENT_SLIDER* ball) { return ball->y.var.value * ball->y.var.value; }
+
+// Feet per minute in the vertical-speed token's unit (metres per second times 256).
+constexpr double fpm(double feet_per_minute) { return feet_per_minute * 256 / (60 * 3.28084); }
+
+}  // namespace
+
+// Airspeed: two turns of the needle, 0 to 200 and on to 430 knots.
+namespace airspeed_parts {
+extern const ELEMENT_NEEDLE needle;
+extern const ELEMENT_STATIC_IMAGE cover;
+
+constexpr NONLINEARITY table[] = {
+    {{150, 32}, 0},   {{182, 33}, 35},   {{235, 66}, 60},  {{150, 273}, 120},
+    {{150, 80}, 200}, {{148, 217}, 330}, {{109, 97}, 430}, {{109, 97}, 500},
+};
+
+constinit const ELEMENT_STATIC_IMAGE face = static_image(1400, {0, 0}, FLAGS_LIT, elements<needle>);
+constinit const ELEMENT_NEEDLE needle = {
+    .header = layer(ElementKind::needle, 1410, {150, 150}, FLAGS_LIT_MOVING, elements<cover>,
+                    failure<6, 2>),
+    .source = token(61),
+    .callback = nullptr,
+    .pivot = {41, 18},
+    .table = table,
+    .table_size = table_size(table),
+};
+constinit const ELEMENT_STATIC_IMAGE cover = static_image(1420, {0, 0}, FLAGS_PLAIN);
+
+constexpr MOUSERECT mouse[] = {gauge_area(), host_tooltip(12290), end_area(), end_list()};
+}  // namespace airspeed_parts
+
+constinit const GAUGEHDR airspeed =
+    gauge_header("Airspeed", 100, elements<airspeed_parts::face>, airspeed_parts::mouse);
+
+// Altimeter: the barometric disc behind its window, then the 10,000, 1,000 and 100-foot hands.
+namespace altimeter_parts {
+extern const ELEMENT_SPRITE barometric_disc;
+extern const ELEMENT_NEEDLE ten_thousands;
+extern const ELEMENT_NEEDLE thousands;
+extern const ELEMENT_NEEDLE hundreds;
+extern const ELEMENT_STATIC_IMAGE cover;
+
+constexpr NONLINEARITY ten_thousands_table[] = {{{131, 77}, 0}, {{131, 177}, 50000}};
+constexpr NONLINEARITY thousands_table[] = {{{131, 77}, 0}, {{131, 177}, 5000}};
+// The first two entries keep the hand on zero below sea level.
+constexpr NONLINEARITY hundreds_table[] = {{{131, 77}, -1}, {{131, 77}, 0}, {{131, 177}, 500}};
+
+constinit const ELEMENT_STATIC_IMAGE face =
+    static_image(250, {0, 0}, FLAGS_LIT, elements<barometric_disc>);
+constinit const ELEMENT_SPRITE barometric_disc = {
+    .header = layer(ElementKind::sprite, 260, {200, 100}, FLAGS_LIT_MOVING, elements<ten_thousands>),
+    .x = {no_token, 1},
+    .x_callback = nullptr,
+    .y = {no_token, 1},
+    .y_callback = nullptr,
+    .rotation = {token(76), 90},
+    .rotation_callback = barometric_window,
+    .texture_center = {131, 127},
+    .texture_scale_x = 1.0f,
+    .texture_scale_y = 1.0f,
+};
+constinit const ELEMENT_NEEDLE ten_thousands = {
+    .header = layer(ElementKind::needle, 290, {131, 127}, FLAGS_LIT_MOVING, elements<thousands>,
+                    failure<3, 1>),
+    .source = token(74),
+    .callback = nullptr,
+    .pivot = {0, 6},
+    .table = ten_thousands_table,
+    .table_size = table_size(ten_thousands_table),
+};
+constinit const ELEMENT_NEEDLE thousands = {
+    .header = layer(ElementKind::needle, 280, {131, 127}, FLAGS_LIT_MOVING, elements<hundreds>,
+                    failure<3, 1>),
+    .source = token(74),
+    .callback = nullptr,
+    .pivot = {33, 14},
+    .table = thousands_table,
+    .table_size = table_size(thousands_table),
+};
+constinit const ELEMENT_NEEDLE hundreds = {
+    .header = layer(ElementKind::needle, 270, {131, 127}, FLAGS_LIT_MOVING, elements<cover>,
+                    failure<3, 1>),
+    .source = token(74),
+    .callback = nullptr,
+    .pivot = {35, 13},
+    .table = hundreds_table,
+    .table_size = table_size(hundreds_table),
+};
+constinit const ELEMENT_STATIC_IMAGE cover = static_image(300, {0, 0}, FLAGS_PLAIN);
+
+constexpr MOUSERECT mouse[] = {
+    gauge_area(),
+    area({0, 0, 262, 203}), host_tooltip(12369), end_area(),
+    area({12, 203, 42, 42}), host_tooltip(12372), end_area(),  // the barometric knob
+    click_event({12, 203, 21, 42}, CURSOR_DOWN_ARROW, LEFT_REPEAT, 65884),
+    click_event({33, 203, 21, 42}, CURSOR_UP_ARROW, LEFT_REPEAT, 65883),
+    end_area(),
+    end_list(),
+};
+}  // namespace altimeter_parts
+
+constinit const GAUGEHDR altimeter =
+    gauge_header("Altimeter", 100, elements<altimeter_parts::face>, altimeter_parts::mouse);
+
+// The two attitude indicators share their moving parts' design; only Attitude_w_Cage has the
+// cage knob. The bank index sits at the bottom of the dial, so the pointer passes through six
+// o'clock from -90 to 90 degrees.
+namespace attitude_parts {
+constexpr NONLINEARITY bank_table[] = {{{175, 122}, -90}, {{75, 122}, 90}};
+
+constexpr ELEMENT_SPRITE horizon_card(const ELEMENT_HEADER* const* children) {
+  return {
+      .header = layer(ElementKind::sprite, 320, {0, 0}, FLAGS_LIT_MOVING, children, failure<8, 0>),
+      .x = {no_token, 0},
+      .x_callback = nullptr,
+      .y = {token(78), 1.3},
+      .y_callback = pitch_limit,
+      .rotation = {token(80), -1},
+      .rotation_callback = nullptr,
+      .texture_center = {125, 122},
+      .texture_scale_x = 1.0f,
+      .texture_scale_y = 0.9f,
+  };
+}
+
+constexpr ELEMENT_NEEDLE bank_pointer(const ELEMENT_HEADER* const* children) {
+  return {
+      .header = layer(ElementKind::needle, 330, {125, 122}, FLAGS_LIT_MOVING, children,
+                      failure<8, 0>),
+      .source = token(80),
+      .callback = nullptr,
+      .pivot = {95, 5},
+      .table = bank_table,
+      .table_size = table_size(bank_table),
+  };
+}
+
+constexpr ELEMENT_SLIDER miniature_aircraft(const ELEMENT_HEADER* const* children) {
+  return {
+      .header = layer(ElementKind::slider, 350, {62, 119}, FLAGS_LIT_MOVING, children),
+      .x = {no_token, 0},
+      .x_callback = nullptr,
+      .y = {token(612), -0.14},
+      .y_callback = nullptr,
+  };
+}
+
+extern const ELEMENT_SPRITE card;
+extern const ELEMENT_NEEDLE pointer;
+extern const ELEMENT_SLIDER bar;
+extern const ELEMENT_STATIC_IMAGE bezel;
+extern const ELEMENT_STATIC_IMAGE glass;
+
+constinit const ELEMENT_STATIC_IMAGE face = static_image(310, {0, 0}, FLAGS_LIT, elements<card>);
+constinit const ELEMENT_SPRITE card = horizon_card(elements<pointer>);
+constinit const ELEMENT_NEEDLE pointer = bank_pointer(elements<bar>);
+constinit const ELEMENT_SLIDER bar = miniature_aircraft(elements<bezel>);
+constinit const ELEMENT_STATIC_IMAGE bezel = static_image(360, {0, 0}, FLAGS_PLAIN, elements<glass>);
+constinit const ELEMENT_STATIC_IMAGE glass = static_image(340, {0, 0}, FLAGS_LIT_MOVING);
+
+constexpr MOUSERECT mouse[] = {
+    gauge_area(),
+    host_tooltip(12434),
+    click_event({100, 235, 25, 41}, CURSOR_DOWN_ARROW, LEFT_REPEAT, 66319),  // bar down
+    click_event({125, 235, 25, 41}, CURSOR_UP_ARROW, LEFT_REPEAT, 66318),    // bar up
+    end_area(),
+    end_list(),
+};
+}  // namespace attitude_parts
+
+constinit const GAUGEHDR attitude =
+    gauge_header("Attitude", 100, elements<attitude_parts::face>, attitude_parts::mouse);
+
+namespace attitude_with_cage_parts {
+using attitude_parts::bank_pointer;
+using attitude_parts::horizon_card;
+using attitude_parts::miniature_aircraft;
+
+extern const ELEMENT_SPRITE card;
+extern const ELEMENT_NEEDLE pointer;
+extern const ELEMENT_SLIDER bar;
+extern const ELEMENT_STATIC_IMAGE bezel;
+extern const ELEMENT_STATIC_IMAGE glass;
+extern const ELEMENT_ICON cage_knob;
+
+constinit const ELEMENT_STATIC_IMAGE face = static_image(3060, {0, 0}, FLAGS_LIT, elements<card>);
+constinit const ELEMENT_SPRITE card = horizon_card(elements<pointer>);
+constinit const ELEMENT_NEEDLE pointer = bank_pointer(elements<bar>);
+constinit const ELEMENT_SLIDER bar = miniature_aircraft(elements<bezel>);
+constinit const ELEMENT_STATIC_IMAGE bezel =
+    static_image(3070, {0, 0}, FLAGS_PLAIN, elements<glass>);
+constinit const ELEMENT_STATIC_IMAGE glass =
+    static_image(340, {0, 0}, FLAGS_LIT_MOVING, elements<cage_knob>);
+constinit const ELEMENT_ICON cage_knob = {
+    .header = layer(ElementKind::icon, 370, {194, 204}, FLAGS_PLAIN),
+    .source = token(825),
+    .callback = cage_state,
+    .image_count = 3,
+    .scale = 1,
+};
+
+constexpr MOUSERECT mouse[] = {
+    gauge_area(),
+    area({0, 0, 250, 204}), host_tooltip(12434), end_area(),
+    area({194, 204, 100, 100}), tooltip("Attitude indicator cage button"), end_area(),
+    area({100, 235, 50, 50}), tooltip("Attitude indicator plane adjusting button"), end_area(),
+    click_event({194, 204, 100, 100}, CURSOR_HAND, LEFT, 66373),  // toggle cage
+    click_event({100, 235, 25, 41}, CURSOR_DOWN_ARROW, LEFT_REPEAT, 66319),
+    click_event({125, 235, 25, 41}, CURSOR_UP_ARROW, LEFT_REPEAT, 66318),
+    end_area(),
+    end_list(),
+};
+}  // namespace attitude_with_cage_parts
+
+constinit const GAUGEHDR attitude_with_cage =
+    gauge_header("Attitude_w_Cage", 100, elements<attitude_with_cage_parts::face>,
+                 attitude_with_cage_parts::mouse);
+
+// Turn coordinator: the ball in its tube, the tube's mark, and the miniature aircraft, which
+// holds on the standard-rate marks at +-4.5 and beyond.
+namespace turn_coordinator_parts {
+extern const ELEMENT_SLIDER ball;
+extern const ELEMENT_ICON tube_mark;
+extern const ELEMENT_NEEDLE miniature_aircraft;
+extern const ELEMENT_STATIC_IMAGE cover;
+
+constexpr NONLINEARITY turn_table[] = {
+    {{66, 128}, -5}, {{66, 128}, -4.5}, {{132, 128}, 4.5}, {{132, 128}, 5}};
+
+constinit const ELEMENT_STATIC_IMAGE face = static_image(390, {0, 0}, FLAGS_LIT, elements<ball>);
+constinit const ELEMENT_SLIDER ball = {
+    .header = layer(ElementKind::slider, 410, {88, 119}, FLAGS_LIT_MOVING, elements<tube_mark>),
+    .x = {token(69), 15.0 / 32},
+    .x_callback = nullptr,
+    .y = {token(69), -9.0 / 16384},
+    .y_callback = ball_lift,
+};
+constinit const ELEMENT_ICON tube_mark = {
+    .header = layer(ElementKind::icon, 420, {81, 110}, FLAGS_LIT, elements<miniature_aircraft>),
+    .source = no_token,
+    .callback = nullptr,
+    .image_count = 1,
+    .scale = 1,
+};
+constinit const ELEMENT_NEEDLE miniature_aircraft = {
+    .header = layer(ElementKind::needle, 400, {99, 161}, FLAGS_LIT_MOVING, elements<cover>,
+                    failure<18, 1>),
+    .source = token(70),
+    .callback = turn_rate,
+    .pivot = {22, 13},
+    .table = turn_table,
+    .table_size = table_size(turn_table),
+};
+constinit const ELEMENT_STATIC_IMAGE cover = static_image(430, {0, 0}, FLAGS_PLAIN);
+
+constexpr MOUSERECT mouse[] = {gauge_area(), host_tooltip(12432), end_area(), end_list()};
+}  // namespace turn_coordinator_parts
+
+constinit const GAUGEHDR turn_coordinator =
+    gauge_header("Turn_Coordinator", 100, elements<turn_coordinator_parts::face>,
+                 turn_coordinator_parts::mouse);
+
+// Vertical speed: zero at nine o'clock, pinned beyond 6,000 ft/min either way.
+namespace vertical_speed_parts {
+extern const ELEMENT_NEEDLE needle;
+extern const ELEMENT_STATIC_IMAGE cover;
+
+constexpr NONLINEARITY table[] = {
+    {{258, 196}, fpm(-6500)}, {{258, 196}, fpm(-6000)}, {{224, 237}, fpm(-4000)},
+    {{201, 259}, fpm(-3000)}, {{151, 269}, fpm(-2000)}, {{115, 269}, fpm(-1500)},
+    {{85, 248}, fpm(-1000)},  {{47, 209}, fpm(-500)},   {{30, 150}, fpm(0)},
+    {{47, 92}, fpm(500)},     {{85, 53}, fpm(1000)},    {{115, 31}, fpm(1500)},
+    {{151, 31}, fpm(2000)},   {{201, 42}, fpm(3000)},   {{224, 63}, fpm(4000)},
+    {{258, 104}, fpm(6000)},  {{258, 104}, fpm(6500)},
+};
+
+constinit const ELEMENT_STATIC_IMAGE face = static_image(440, {0, 0}, FLAGS_LIT, elements<needle>);
+constinit const ELEMENT_NEEDLE needle = {
+    .header = layer(ElementKind::needle, 450, {151, 150}, FLAGS_LIT_MOVING, elements<cover>,
+                    failure<19, 1>),
+    .source = token(65),
+    .callback = nullptr,
+    .pivot = {58, 11},
+    .table = table,
+    .table_size = table_size(table),
+};
+constinit const ELEMENT_STATIC_IMAGE cover = static_image(460, {0, 0}, FLAGS_PLAIN);
+
+constexpr MOUSERECT mouse[] = {gauge_area(), host_tooltip(12441), end_area(), end_list()};
+}  // namespace vertical_speed_parts
+
+constinit const GAUGEHDR vertical_speed =
+    gauge_header("Vertical_Speed", 100, elements<vertical_speed_parts::face>,
+                 vertical_speed_parts::mouse);
+
+// Heading strips run from minimum 360 to maximum 0, so they move the opposite way to a 0-to-360
+// strip: the card reads as a compass card seen from behind its lubber line.
+constexpr ELEMENT_MOVING_IMAGE heading_strip(std::int32_t bitmap, PIXPOINT position,
+                                             std::uint32_t heading_token, PIXPOINT window,
+                                             const ELEMENT_HEADER* const* children) {
+  return {
+      .header = layer(ElementKind::moving_image, bitmap, position, FLAGS_LIT_MOVING, children,
+                      failure<12, 0>),
+      .x = {token(heading_token), 360, 0},
+      .x_callback = nullptr,
+      .y = {no_token, 360, 360},
+      .y_callback = nullptr,
+      .window = window,
+  };
+}
+
+// Gyro compass: the heading strip behind its window and the drift knob below it.
+namespace gyro_compass_parts {
+extern const ELEMENT_MOVING_IMAGE strip;
+extern const ELEMENT_NEEDLE drift_knob;
+
+// Half a turn of the knob per 60 degrees of drift setting (65536 units to the circle).
+constexpr NONLINEARITY drift_table[] = {{{118, 273}, 0}, {{118, 313}, 65536.0 / 6}};
+
+constinit const ELEMENT_STATIC_IMAGE face = static_image(470, {0, 0}, FLAGS_PLAIN, elements<strip>);
+constinit const ELEMENT_MOVING_IMAGE strip =
+    heading_strip(480, {48, 65}, 84, {139, 53}, elements<drift_knob>);
+constinit const ELEMENT_NEEDLE drift_knob = {
+    .header = layer(ElementKind::needle, 490, {118, 293}, FLAGS_MOVING),
+    .source = token(85),
+    .callback = nullptr,
+    .pivot = {41, 41},
+    .table = drift_table,
+    .table_size = table_size(drift_table),
+};
+
+constexpr MOUSERECT mouse[] = {
+    gauge_area(),
+    area({0, 0, 232, 252}), host_tooltip(12808), end_area(),
+    area({77, 252, 82, 82}, 43829), end_area(),  // the drift knob
+    click_event({77, 252, 41, 82}, CURSOR_DOWN_ARROW, LEFT_REPEAT, 65878),
+    click_event({118, 252, 41, 82}, CURSOR_UP_ARROW, LEFT_REPEAT, 65877),
+    end_area(),
+    end_list(),
+};
+}  // namespace gyro_compass_parts
+
+constinit const GAUGEHDR gyro_compass = gauge_header(
+    "Gyro_Compass", 100, elements<gyro_compass_parts::face>, gyro_compass_parts::mouse);
+
+namespace whiskey_compass_parts {
+extern const ELEMENT_MOVING_IMAGE strip;
+
+constinit const ELEMENT_STATIC_IMAGE face =
+    static_image(2210, {0, 0}, FLAGS_PLAIN, elements<strip>);
+constinit const ELEMENT_MOVING_IMAGE strip = heading_strip(2220, {0, 10}, 83, {76, 23}, nullptr);
+
+constexpr MOUSERECT mouse[] = {gauge_area(), host_tooltip(12728), end_area(), end_list()};
+}  // namespace whiskey_compass_parts
+
+constinit const GAUGEHDR whiskey_compass = gauge_header(
+    "Whiskey_Compass", 76, elements<whiskey_compass_parts::face>, whiskey_compass_parts::mouse);
+
+// Clock: three hands on one token; half a turn per 6 hours, per 30 minutes and per 30 seconds.
+namespace waltham_clock_parts {
+extern const ELEMENT_NEEDLE hour_hand;
+extern const ELEMENT_NEEDLE minute_hand;
+extern const ELEMENT_NEEDLE second_hand;
+extern const ELEMENT_STATIC_IMAGE cover;
+
+constexpr NONLINEARITY hour_table[] = {{{153, 130}, 0}, {{153, 170}, 21600}};
+constexpr NONLINEARITY minute_table[] = {{{153, 130}, 0}, {{153, 170}, 1800}};
+constexpr NONLINEARITY second_table[] = {{{153, 130}, 0}, {{153, 170}, 30}};
+
+constexpr ELEMENT_NEEDLE hand(std::int32_t bitmap, PIXPOINT pivot,
+                              const NONLINEARITY (&table)[2],
+                              const ELEMENT_HEADER* const* children) {
+  return {
+      .header = layer(ElementKind::needle, bitmap, {153, 150}, FLAGS_LIT_MOVING, children),
+      .source = token(557),
+      .callback = nullptr,
+      .pivot = pivot,
+      .table = table,
+      .table_size = 2,
+  };
+}
+
+constinit const ELEMENT_STATIC_IMAGE face =
+    static_image(2160, {0, 0}, FLAGS_LIT, elements<hour_hand>);
+constinit const ELEMENT_NEEDLE hour_hand = hand(2190, {12, 12}, hour_table, elements<minute_hand>);
+constinit const ELEMENT_NEEDLE minute_hand =
+    hand(2180, {12, 12}, minute_table, elements<second_hand>);
+constinit const ELEMENT_NEEDLE second_hand = hand(2170, {53, 8}, second_table, elements<cover>);
+constinit const ELEMENT_STATIC_IMAGE cover = static_image(2200, {0, 0}, FLAGS_PLAIN);
+
+constexpr MOUSERECT mouse[] = {gauge_area(43798), host_tooltip(12312), end_area(), end_list()};
+}  // namespace waltham_clock_parts
+
+constinit const GAUGEHDR waltham_clock = gauge_header(
+    "Waltham_Clock", 100, elements<waltham_clock_parts::face>, waltham_clock_parts::mouse);
+
+}  // namespace orvalen
