@@ -95,6 +95,7 @@ constinit const ELEMENT_SPRITE barometric_disc = {
     .texture_center = {131, 127},
     .texture_scale_x = 1.0f,
     .texture_scale_y = 1.0f,
+    .window = {48, 54},  // the Kollsman window at three o'clock
 };
 constinit const ELEMENT_NEEDLE ten_thousands = {
     .header = layer(ElementKind::needle, 290, {131, 127}, FLAGS_LIT_MOVING, elements<thousands>,
@@ -157,6 +158,7 @@ constexpr ELEMENT_SPRITE horizon_card(const ELEMENT_HEADER* const* children) {
       .texture_center = {125, 122},
       .texture_scale_x = 1.0f,
       .texture_scale_y = 0.9f,
+      .window = {0, 0},
   };
 }
 

@@ -224,6 +224,9 @@ struct ELEMENT_SPRITE {
   PIXPOINT texture_center;  // gauge pixel about which the texture's centre turns
   float texture_scale_x;
   float texture_scale_y;
+  // The window through which the texture is seen, at the element's position; {0, 0} shows it
+  // wherever it falls on the gauge.
+  PIXPOINT window;
 };
 
 // What a mouse callback receives: the point relative to its rectangle, then the gauge.
