@@ -85,7 +85,8 @@ constexpr NONLINEARITY hundreds_table[] = {{{131, 77}, -1}, {{131, 77}, 0}, {{13
 constinit const ELEMENT_STATIC_IMAGE face =
     static_image(250, {0, 0}, FLAGS_LIT, elements<barometric_disc>);
 constinit const ELEMENT_SPRITE barometric_disc = {
-    .header = layer(ElementKind::sprite, 260, {200, 100}, FLAGS_LIT_MOVING, elements<ten_thousands>),
+    .header =
+        layer(ElementKind::sprite, 260, {200, 100}, FLAGS_LIT_MOVING, elements<ten_thousands>),
     .x = {no_token, 1},
     .x_callback = nullptr,
     .y = {no_token, 1},
@@ -128,8 +129,12 @@ constinit const ELEMENT_STATIC_IMAGE cover = static_image(300, {0, 0}, FLAGS_PLA
 
 constexpr MOUSERECT mouse[] = {
     gauge_area(),
-    area({0, 0, 262, 203}), host_tooltip(12369), end_area(),
-    area({12, 203, 42, 42}), host_tooltip(12372), end_area(),  // the barometric knob
+    area({0, 0, 262, 203}),
+    host_tooltip(12369),
+    end_area(),
+    area({12, 203, 42, 42}),
+    host_tooltip(12372),
+    end_area(),  // the barometric knob
     click_event({12, 203, 21, 42}, CURSOR_DOWN_ARROW, LEFT_REPEAT, 65884),
     click_event({33, 203, 21, 42}, CURSOR_UP_ARROW, LEFT_REPEAT, 65883),
     end_area(),
@@ -164,8 +169,8 @@ constexpr ELEMENT_SPRITE horizon_card(const ELEMENT_HEADER* const* children) {
 
 constexpr ELEMENT_NEEDLE bank_pointer(const ELEMENT_HEADER* const* children) {
   return {
-      .header = layer(ElementKind::needle, 330, {125, 122}, FLAGS_LIT_MOVING, children,
-                      failure<8, 0>),
+      .header =
+          layer(ElementKind::needle, 330, {125, 122}, FLAGS_LIT_MOVING, children, failure<8, 0>),
       .source = token(80),
       .callback = nullptr,
       .pivot = {95, 5},
@@ -194,7 +199,8 @@ constinit const ELEMENT_STATIC_IMAGE face = static_image(310, {0, 0}, FLAGS_LIT,
 constinit const ELEMENT_SPRITE card = horizon_card(elements<pointer>);
 constinit const ELEMENT_NEEDLE pointer = bank_pointer(elements<bar>);
 constinit const ELEMENT_SLIDER bar = miniature_aircraft(elements<bezel>);
-constinit const ELEMENT_STATIC_IMAGE bezel = static_image(360, {0, 0}, FLAGS_PLAIN, elements<glass>);
+constinit const ELEMENT_STATIC_IMAGE bezel =
+    static_image(360, {0, 0}, FLAGS_PLAIN, elements<glass>);
 constinit const ELEMENT_STATIC_IMAGE glass = static_image(340, {0, 0}, FLAGS_LIT_MOVING);
 
 constexpr MOUSERECT mouse[] = {
@@ -240,9 +246,15 @@ constinit const ELEMENT_ICON cage_knob = {
 
 constexpr MOUSERECT mouse[] = {
     gauge_area(),
-    area({0, 0, 250, 204}), host_tooltip(12434), end_area(),
-    area({194, 204, 100, 100}), tooltip("Attitude indicator cage button"), end_area(),
-    area({100, 235, 50, 50}), tooltip("Attitude indicator plane adjusting button"), end_area(),
+    area({0, 0, 250, 204}),
+    host_tooltip(12434),
+    end_area(),
+    area({194, 204, 100, 100}),
+    tooltip("Attitude indicator cage button"),
+    end_area(),
+    area({100, 235, 50, 50}),
+    tooltip("Attitude indicator plane adjusting button"),
+    end_area(),
     click_event({194, 204, 100, 100}, CURSOR_HAND, LEFT, 66373),  // toggle cage
     click_event({100, 235, 25, 41}, CURSOR_DOWN_ARROW, LEFT_REPEAT, 66319),
     click_event({125, 235, 25, 41}, CURSOR_UP_ARROW, LEFT_REPEAT, 66318),
@@ -295,9 +307,8 @@ constinit const ELEMENT_STATIC_IMAGE cover = static_image(430, {0, 0}, FLAGS_PLA
 constexpr MOUSERECT mouse[] = {gauge_area(), host_tooltip(12432), end_area(), end_list()};
 }  // namespace turn_coordinator_parts
 
-constinit const GAUGEHDR turn_coordinator =
-    gauge_header("Turn_Coordinator", 100, elements<turn_coordinator_parts::face>,
-                 turn_coordinator_parts::mouse);
+constinit const GAUGEHDR turn_coordinator = gauge_header(
+    "Turn_Coordinator", 100, elements<turn_coordinator_parts::face>, turn_coordinator_parts::mouse);
 
 // Vertical speed: zero at nine o'clock, pinned beyond 6,000 ft/min either way.
 namespace vertical_speed_parts {
@@ -328,9 +339,8 @@ constinit const ELEMENT_STATIC_IMAGE cover = static_image(460, {0, 0}, FLAGS_PLA
 constexpr MOUSERECT mouse[] = {gauge_area(), host_tooltip(12441), end_area(), end_list()};
 }  // namespace vertical_speed_parts
 
-constinit const GAUGEHDR vertical_speed =
-    gauge_header("Vertical_Speed", 100, elements<vertical_speed_parts::face>,
-                 vertical_speed_parts::mouse);
+constinit const GAUGEHDR vertical_speed = gauge_header(
+    "Vertical_Speed", 100, elements<vertical_speed_parts::face>, vertical_speed_parts::mouse);
 
 // Heading strips run from minimum 360 to maximum 0, so they move the opposite way to a 0-to-360
 // strip: the card reads as a compass card seen from behind its lubber line.
@@ -370,8 +380,11 @@ constinit const ELEMENT_NEEDLE drift_knob = {
 
 constexpr MOUSERECT mouse[] = {
     gauge_area(),
-    area({0, 0, 232, 252}), host_tooltip(12808), end_area(),
-    area({77, 252, 82, 82}, 43829), end_area(),  // the drift knob
+    area({0, 0, 232, 252}),
+    host_tooltip(12808),
+    end_area(),
+    area({77, 252, 82, 82}, 43829),
+    end_area(),  // the drift knob
     click_event({77, 252, 41, 82}, CURSOR_DOWN_ARROW, LEFT_REPEAT, 65878),
     click_event({118, 252, 41, 82}, CURSOR_UP_ARROW, LEFT_REPEAT, 65877),
     end_area(),
@@ -406,8 +419,7 @@ constexpr NONLINEARITY hour_table[] = {{{153, 130}, 0}, {{153, 170}, 21600}};
 constexpr NONLINEARITY minute_table[] = {{{153, 130}, 0}, {{153, 170}, 1800}};
 constexpr NONLINEARITY second_table[] = {{{153, 130}, 0}, {{153, 170}, 30}};
 
-constexpr ELEMENT_NEEDLE hand(std::int32_t bitmap, PIXPOINT pivot,
-                              const NONLINEARITY (&table)[2],
+constexpr ELEMENT_NEEDLE hand(std::int32_t bitmap, PIXPOINT pivot, const NONLINEARITY (&table)[2],
                               const ELEMENT_HEADER* const* children) {
   return {
       .header = layer(ElementKind::needle, bitmap, {153, 150}, FLAGS_LIT_MOVING, children),

@@ -20,7 +20,6 @@ GAUGE_EXPORT extern const OrvalenLinkage Linkage;
 constinit const OrvalenLinkage Linkage = gauge::declare::linkage(
     module_start, module_end,  //
     orvalen::altimeter, orvalen::attitude, orvalen::turn_coordinator, orvalen::vertical_speed,
-    orvalen::gyro_compass, orvalen::airspeed, orvalen::attitude_with_cage,
-    orvalen::waltham_clock, orvalen::whiskey_compass);
-
+    orvalen::gyro_compass, orvalen::airspeed, orvalen::attitude_with_cage, orvalen::waltham_clock,
+    orvalen::whiskey_compass);
 }

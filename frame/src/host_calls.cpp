@@ -26,7 +26,7 @@ void lookup_var(MODULE_VAR* var) { host_entry<LookupVarFn>(SLOT_LOOKUP_VAR)(var)
 bool execute_calculator_code(const char* code, double* number, std::int32_t* integer,
                              const char** text) {
   return host_entry<ExecuteCalculatorCodeFn>(SLOT_EXECUTE_CALCULATOR_CODE)(code, number, integer,
-                                                                            text) != 0;
+                                                                           text) != 0;
 }
 
 std::int32_t get_units_enum(const char* unit) {

@@ -28,8 +28,7 @@ std::int32_t FSAPI table_execute_calculator_code(const char* code, double* numbe
 std::int32_t FSAPI table_get_units_enum(const char* unit) {
   return Host::current()->get_units_enum(unit);
 }
-double FSAPI table_aircraft_varget(std::uint32_t variable, std::int32_t unit,
-                                   std::uint32_t index) {
+double FSAPI table_aircraft_varget(std::uint32_t variable, std::int32_t unit, std::uint32_t index) {
   return Host::current()->aircraft_varget(variable, unit, index);
 }
 
@@ -39,8 +38,8 @@ void* table_entry(Fn fn) {
 }
 
 // Unit names the host knows; a unit's code is its place here.
-constexpr std::string_view UNITS[] = {"bool",    "number",  "percent", "feet", "knots",
-                                      "degrees", "radians", "psi",     "volts", "amperes",
+constexpr std::string_view UNITS[] = {"bool",    "number",  "percent", "feet",   "knots",
+                                      "degrees", "radians", "psi",     "volts",  "amperes",
                                       "rpm",     "inHg",    "celsius", "gallons"};
 
 void fetch(Aircraft& aircraft, gauge::MODULE_VAR& var) {
@@ -111,10 +110,8 @@ std::string to_string(const Event& event) {
     case Event::Kind::key:
       return event.value == 0 ? std::to_string(event.id)
                               : std::to_string(event.id) + "=" + std::to_string(event.value);
-    case Event::Kind::window:
-      return "window:" + std::to_string(event.id);
-    case Event::Kind::sound:
-      return "play:" + std::to_string(event.id);
+    case Event::Kind::window: return "window:" + std::to_string(event.id);
+    case Event::Kind::sound: return "play:" + std::to_string(event.id);
   }
   return {};
 }
@@ -246,8 +243,7 @@ void Host::evaluate(Placement& placement, std::size_t index) {
   };
 
   switch (r.header.kind) {
-    case gauge::ElementKind::static_image:
-      break;
+    case gauge::ElementKind::static_image: break;
     case gauge::ElementKind::needle: {
       fetch(aircraft_, r.needle.source);
       state.value = run(r.needle.callback, &r.needle, r.needle.source.value);
@@ -365,12 +361,14 @@ std::string Host::tooltip(Placement& placement, int x, int y) {
           const char* text = arg.text(0, 0, nullptr, nullptr, &placement.header());
           value.is_text = true;
           value.text = text != nullptr ? text : "";
-          if (tracing()) trace("-> tooltip " + placement.id() + " " + std::to_string(n) + " = \"" +
-                               value.text + "\"");
+          if (tracing())
+            trace("-> tooltip " + placement.id() + " " + std::to_string(n) + " = \"" + value.text +
+                  "\"");
         } else if (arg.number != nullptr) {
           value.number = arg.number(0, 0, nullptr, nullptr, &placement.header());
-          if (tracing()) trace("-> tooltip " + placement.id() + " " + std::to_string(n) + " = " +
-                               format_number(value.number));
+          if (tracing())
+            trace("-> tooltip " + placement.id() + " " + std::to_string(n) + " = " +
+                  format_number(value.number));
         }
         return value;
       };
@@ -401,7 +399,8 @@ std::int32_t Host::panel_window_toggle(std::uint32_t ident) {
 }
 
 std::int32_t Host::trigger_key_event(std::uint32_t event, std::uint32_t value) {
-  if (tracing()) trace("<- trigger_key_event " + std::to_string(event) + " " + std::to_string(value));
+  if (tracing())
+    trace("<- trigger_key_event " + std::to_string(event) + " " + std::to_string(value));
   record({Event::Kind::key, event, value});
   return 0;
 }
@@ -415,8 +414,8 @@ void Host::lookup_var(gauge::MODULE_VAR* var) {
   }
 }
 
-std::int32_t Host::execute_calculator_code(const char* code, double* number,
-                                           std::int32_t* integer, const char** text) {
+std::int32_t Host::execute_calculator_code(const char* code, double* number, std::int32_t* integer,
+                                           const char** text) {
   if (tracing()) trace(std::string("<- execute_calculator_code \"") + (code ? code : "") + "\"");
   if (code == nullptr) return 0;
   std::string_view expression(code);
@@ -447,8 +446,8 @@ std::int32_t Host::get_units_enum(const char* unit) {
     }
   }
   if (tracing()) {
-    trace(std::string("<- get_units_enum \"") + (unit ? unit : "") + "\" = " +
-          std::to_string(code));
+    trace(std::string("<- get_units_enum \"") + (unit ? unit : "") +
+          "\" = " + std::to_string(code));
   }
   return code;
 }

@@ -99,10 +99,9 @@ void Placement::copy_mouse(const gauge::MOUSERECT* list) {
       case gauge::MOUSE_PARENT: {
         std::vector<MouseArea>& siblings = open.empty() ? areas_ : open.back()->areas;
         MouseArea& area = siblings.emplace_back();
-        area.whole_gauge = rect.box.width == 0 && rect.box.height == 0 && rect.box.x == 0 &&
-                           rect.box.y == 0;
-        area.box = {origin.x + rect.box.x, origin.y + rect.box.y, rect.box.width,
-                    rect.box.height};
+        area.whole_gauge =
+            rect.box.width == 0 && rect.box.height == 0 && rect.box.x == 0 && rect.box.y == 0;
+        area.box = {origin.x + rect.box.x, origin.y + rect.box.y, rect.box.width, rect.box.height};
         area.help_id = rect.help_id;
         // `area` stays valid while it is open: a sibling list only grows while its owner is
         // the innermost open parent.
@@ -126,8 +125,7 @@ void Placement::copy_mouse(const gauge::MOUSERECT* list) {
           origins.pop_back();
         }
         break;
-      case gauge::MOUSE_END_LIST:
-        break;
+      case gauge::MOUSE_END_LIST: break;
     }
   }
 }

@@ -18,12 +18,12 @@
 namespace gauge::declare {
 
 // Image-flag combinations the gauges use.
-inline constexpr std::uint32_t FLAGS_PLAIN = IMAGE_TRANSPARENT | IMAGE_ERASE;              // 0x3
-inline constexpr std::uint32_t FLAGS_BRIGHT = FLAGS_PLAIN | IMAGE_BRIGHT;                  // 0x7
-inline constexpr std::uint32_t FLAGS_MOVING = FLAGS_PLAIN | IMAGE_HOST_OPTION;             // 0x83
-inline constexpr std::uint32_t FLAGS_MOVING_BRIGHT = FLAGS_BRIGHT | IMAGE_HOST_OPTION;     // 0x87
-inline constexpr std::uint32_t FLAGS_LIT = FLAGS_PLAIN | IMAGE_LIT;                        // 0x4003
-inline constexpr std::uint32_t FLAGS_LIT_MOVING = FLAGS_MOVING | IMAGE_LIT;                // 0x4083
+inline constexpr std::uint32_t FLAGS_PLAIN = IMAGE_TRANSPARENT | IMAGE_ERASE;           // 0x3
+inline constexpr std::uint32_t FLAGS_BRIGHT = FLAGS_PLAIN | IMAGE_BRIGHT;               // 0x7
+inline constexpr std::uint32_t FLAGS_MOVING = FLAGS_PLAIN | IMAGE_HOST_OPTION;          // 0x83
+inline constexpr std::uint32_t FLAGS_MOVING_BRIGHT = FLAGS_BRIGHT | IMAGE_HOST_OPTION;  // 0x87
+inline constexpr std::uint32_t FLAGS_LIT = FLAGS_PLAIN | IMAGE_LIT;                     // 0x4003
+inline constexpr std::uint32_t FLAGS_LIT_MOVING = FLAGS_MOVING | IMAGE_LIT;             // 0x4083
 
 inline constexpr std::uint32_t LEFT = CLICK_LEFT;
 inline constexpr std::uint32_t RIGHT = CLICK_RIGHT;
@@ -42,8 +42,7 @@ constexpr MODULE_VAR token(std::uint32_t id) { return {id, 0.0, 0}; }
 inline constexpr MODULE_VAR no_token = {0, 0.0, 0};
 
 constexpr ELEMENT_HEADER layer(ElementKind kind, std::int32_t bitmap, PIXPOINT position,
-                               std::uint32_t flags,
-                               const ELEMENT_HEADER* const* children = nullptr,
+                               std::uint32_t flags, const ELEMENT_HEADER* const* children = nullptr,
                                const FAILURE_RECORD* failures = nullptr) {
   return {kind, bitmap, position, flags, failures, children};
 }
@@ -135,8 +134,7 @@ constexpr GAUGEHDR gauge_header(const char* name, std::uint32_t width_mm,
 
 // The `Linkage` record: the module's gauge headers in table order, then null.
 template <typename... Headers>
-constexpr GaugesLinkageOf<sizeof...(Headers)> linkage(void(FSAPI* start)(),
-                                                      void(FSAPI* end)(),
+constexpr GaugesLinkageOf<sizeof...(Headers)> linkage(void(FSAPI* start)(), void(FSAPI* end)(),
                                                       const Headers&... headers) {
   return {{MODULE_ID, start, end, 0, 0, MODULE_VERSION}, {&headers..., nullptr}};
 }

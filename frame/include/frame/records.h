@@ -123,8 +123,8 @@ struct ELEMENT_HEADER {
   std::int32_t bitmap_id;  // -1: no picture (string elements)
   PIXPOINT position;       // pixels of the gauge's root picture, whatever the depth
   std::uint32_t image_flags;
-  const FAILURE_RECORD* failures;          // ended by kind 0, or null
-  const ELEMENT_HEADER* const* children;   // ended by null, or null
+  const FAILURE_RECORD* failures;         // ended by kind 0, or null
+  const ELEMENT_HEADER* const* children;  // ended by null, or null
 };
 
 struct ELEMENT_STATIC_IMAGE;
@@ -162,7 +162,7 @@ struct ELEMENT_STRING {
   MODULE_VAR sources[3];
   StringCallback callback;
   PIXRECT box;  // x, y unused: the element's position places it; width and height size it
-  std::uint32_t text_colour;        // red + 256 * green + 65536 * blue
+  std::uint32_t text_colour;  // red + 256 * green + 65536 * blue
   std::uint32_t background_colour;
   std::uint32_t highlight_colour;
   char font_name[FONT_NAME_SIZE];
@@ -240,9 +240,8 @@ using MouseCallback = std::int32_t(FSAPI*)(MOUSE_CLICK* click, std::uint32_t fla
 // Tooltip-argument callbacks receive six argument words that the modules do not read.
 using TooltipNumberCallback = double(FSAPI*)(double number, std::uint32_t id, const char* text,
                                              MODULE_VAR* var, GAUGEHDR* gauge);
-using TooltipTextCallback = const char*(FSAPI*)(double number, std::uint32_t id,
-                                                const char* text, MODULE_VAR* var,
-                                                GAUGEHDR* gauge);
+using TooltipTextCallback = const char*(FSAPI*)(double number, std::uint32_t id, const char* text,
+                                                MODULE_VAR* var, GAUGEHDR* gauge);
 
 struct MOUSE_TOOLTIP_ARG {
   TooltipNumberCallback number;  // exactly one of the two is set

@@ -38,10 +38,10 @@ struct ElementState {
   int parent = -1;                                     // index in the placement, -1 for the root
 
   // Shown at the last cycle, before scales: the callback's result or the token's value.
-  double value = 0;     // needle, icon, string
-  double x = 0;         // slider, moving image, sprite
+  double value = 0;  // needle, icon, string
+  double x = 0;      // slider, moving image, sprite
   double y = 0;
-  double rotation = 0;  // sprite
+  double rotation = 0;        // sprite
   std::int32_t picture = -1;  // icon
   NeedlePose pose;
 
@@ -53,8 +53,8 @@ struct MouseArea {
   gauge::PIXRECT box{};
   bool whole_gauge = false;
   std::uint32_t help_id = 0;
-  int tooltip = -1;            // index of the tooltip record in the list, or -1
-  std::vector<int> children;   // indices of child records
+  int tooltip = -1;           // index of the tooltip record in the list, or -1
+  std::vector<int> children;  // indices of child records
   std::vector<gauge::PIXRECT> child_boxes;
   std::vector<MouseArea> areas;
 };
