@@ -1,5 +1,6 @@
 #include "bench/scenario.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -378,9 +379,15 @@ void ScenarioRunner::command(Context& c, const std::vector<Word>& w) {
 }
 
 void ScenarioRunner::expect(Context& c, const std::vector<Word>& w) {
+  static constexpr std::string_view KNOWN[] = {"events", "help", "tooltip", "value",
+                                               "image",  "text", "font",    "colour",
+                                               "bitmap", "flag", "drawn"};
   if (w.size() < 2) c.error("usage: expect WHAT ...");
   host::Host& host = *c.host;
   const std::string& what = w[1].text;
+  if (std::find(std::begin(KNOWN), std::end(KNOWN), what) == std::end(KNOWN)) {
+    c.error("unknown expectation \"" + what + "\"");
+  }
 
   if (what == "events") {
     if (w.size() < 3) c.error("usage: expect events E... | none");
@@ -517,8 +524,6 @@ void ScenarioRunner::expect(Context& c, const std::vector<Word>& w) {
     const bool drawn = host.drawn(placement, index);
     check(c, drawn == (want.text == "yes"), "drawn " + w[3].text + " " + want.text,
           drawn ? "yes" : "no");
-  } else {
-    c.error("unknown expectation \"" + what + "\"");
   }
 }
 

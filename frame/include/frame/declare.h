@@ -90,8 +90,8 @@ constexpr MOUSERECT host_tooltip(std::uint32_t tooltip_id) {
 }
 
 // A tooltip of the module's own, with its argument records.
-constexpr MOUSERECT tooltip(const char* text, const MOUSE_TOOLTIP_ARG* args = nullptr,
-                            std::uint32_t arg_count = 0) {
+constexpr MOUSERECT tooltip(const char* text, const MOUSE_TOOLTIP_ARG* args,
+                            std::uint32_t arg_count) {
   MOUSERECT r = mouse_record(MOUSE_TOOLTIP);
   r.tooltip_text = text;
   r.tooltip_args = args;
@@ -103,6 +103,8 @@ template <std::size_t N>
 constexpr MOUSERECT tooltip(const char* text, const MOUSE_TOOLTIP_ARG (&args)[N]) {
   return tooltip(text, args, static_cast<std::uint32_t>(N));
 }
+
+constexpr MOUSERECT tooltip(const char* text) { return tooltip(text, nullptr, 0); }
 
 // A click area whose event the host sends with value 0; no module code runs.
 constexpr MOUSERECT click_event(PIXRECT box, Cursor cursor, std::uint32_t flags,
