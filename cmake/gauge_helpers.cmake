@@ -1,7 +1,11 @@
-# Warnings are errors in the project's own code.
+# Warnings are errors in the project's own code. GCC 12 at -O3 reports string concatenation in
+# libstdc++ as overlapping copies (-Wrestrict), a known false alarm: it stays off.
 function(gauge_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion
                                            -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # A gauge module: a shared library that exports Linkage and ImportTable and nothing else.

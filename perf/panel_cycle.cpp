@@ -1,0 +1,53 @@
+// One panel cycle with the nine flight instruments open: its time and its heap allocations.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "host/host.h"
+
+namespace {
+std::atomic<long long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+static void BM_FlightInstrumentsCycle(benchmark::State& state) {
+  host::Host host;
+  host::Module& module = host.load_module(ORVALEN_MODULE);
+  const char* gauges[] = {"Airspeed",     "Altimeter",      "Attitude",
+                          "Attitude_w_Cage", "Turn_Coordinator", "Vertical_Speed",
+                          "Gyro_Compass", "Whiskey_Compass", "Waltham_Clock"};
+  for (const char* name : gauges) host.place(name, module, name, 0);
+  const struct {
+    std::uint32_t token;
+    double value;
+  } flight[] = {{61, 95},  {74, 1250}, {76, 29.92}, {78, -3},  {80, 12},  {612, 0},
+                {825, 1},  {69, -20},  {70, -600},  {65, -650}, {84, 275}, {85, 0},
+                {83, 272}, {557, 52330}};
+  for (const auto& f : flight) host.aircraft().set_token(f.token, f.value);
+  host.open_window(0);
+  host.update();
+
+  const long long before = allocations.load();
+  double time = 52330;
+  for (auto _ : state) {
+    host.aircraft().set_token(557, time += 1.0 / 18);  // the clock moves every cycle
+    host.update();
+  }
+  state.counters["allocations_per_cycle"] = benchmark::Counter(
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_FlightInstrumentsCycle);
+
+BENCHMARK_MAIN();
