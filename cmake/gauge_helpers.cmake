@@ -26,3 +26,25 @@ function(gauge_module target)
       ${PROJECT_SOURCE_DIR}/cmake/module_exports.map)
   endif()
 endfunction()
+
+# Embeds the resources a listing names into a module: on Linux as the module's resource section,
+# which the module and its host read in place.
+function(gauge_module_resources target)
+  cmake_parse_arguments(ARG "" "LISTING" "DEPENDS" ${ARGN})
+  if(WIN32)
+    return()
+  endif()
+  enable_language(ASM)
+  set(section ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.bin)
+  set(assembly ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.S)
+  add_custom_command(OUTPUT ${section}
+    COMMAND gauge-pack-resources ${ARG_LISTING} ${section}
+    DEPENDS gauge-pack-resources ${ARG_LISTING} ${ARG_DEPENDS}
+    COMMENT "Packing the resources of ${target}")
+  file(WRITE ${assembly}
+    ".section .gauge_resources,\"a\"\n.balign 16\n.incbin \"${section}\"\n"
+    ".section .note.GNU-stack,\"\",@progbits\n")
+  target_sources(${target} PRIVATE ${assembly})
+  set_source_files_properties(${assembly} PROPERTIES OBJECT_DEPENDS ${section})
+  target_link_libraries(${target} PRIVATE gauge_platform)
+endfunction()

@@ -7,6 +7,8 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+
+#include "platform/resources.h"
 #endif
 
 namespace host {
@@ -63,6 +65,11 @@ Module::Module(const std::string& path, void* const* host_table)
   if (imports->host.id == gauge::IMPORT_TABLE_HOST) {
     imports->host.pointer = const_cast<void**>(host_table);
   }
+#if defined(_WIN32)
+  resource_handle_ = reinterpret_cast<std::uintptr_t>(handle_);
+#else
+  resource_handle_ = platform::module_resource_handle(linkage_);
+#endif
   const gauge::GAUGEHDR* const* list = gauge::linkage_gauges(linkage_);
   for (std::size_t i = 0; list[i] != nullptr && i < MAX_GAUGES; ++i) gauges_.push_back(list[i]);
 }

@@ -26,12 +26,14 @@ class Module {
   const gauge::GAUGEHDR* find(std::string_view gauge_name) const;
 
   // What service 2 hands the gauges: the handle through which the module finds its resources.
-  std::uintptr_t resource_handle() const { return reinterpret_cast<std::uintptr_t>(handle_); }
+  // On Windows the module handle; on Linux the module's resource section.
+  std::uintptr_t resource_handle() const { return resource_handle_; }
 
  private:
   std::string path_;
   std::string name_;
   void* handle_ = nullptr;
+  std::uintptr_t resource_handle_ = 0;
   const gauge::GAUGESLINKAGE* linkage_ = nullptr;
   std::vector<const gauge::GAUGEHDR*> gauges_;
 };
