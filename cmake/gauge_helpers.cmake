@@ -19,7 +19,14 @@ function(gauge_module target)
     PREFIX ""
     OUTPUT_NAME ${ARG_NAME}
     LIBRARY_OUTPUT_DIRECTORY ${GAUGE_MODULE_DIR})
-  if(NOT WIN32)
+  if(WIN32)
+    # The .def file names exactly the two exports, undecorated.
+    set(GAUGE_MODULE_FILE ${ARG_NAME}.gau)
+    set(def ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}.def)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/module.def.in ${def} @ONLY)
+    target_sources(${target} PRIVATE ${def} ${PROJECT_SOURCE_DIR}/frame/src/library_entry.cpp)
+    set_target_properties(${target} PROPERTIES SUFFIX ".gau")
+  else()
     target_link_options(${target} PRIVATE
       -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/module_exports.map)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
