@@ -34,11 +34,19 @@ function(gauge_module target)
   endif()
 endfunction()
 
-# Embeds the resources a listing names into a module: on Linux as the module's resource section,
+# Embeds the resources a listing names into a module: on Windows as BITMAP and WAVE resources
+# with the version resource, compiled by windres; on Linux as the module's resource section,
 # which the module and its host read in place.
 function(gauge_module_resources target)
   cmake_parse_arguments(ARG "" "LISTING" "DEPENDS" ${ARGN})
   if(WIN32)
+    set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.rc)
+    add_custom_command(OUTPUT ${rc}
+      COMMAND ${CMAKE_COMMAND} -DLISTING=${ARG_LISTING} -DOUT=${rc}
+              -P ${PROJECT_SOURCE_DIR}/cmake/module_rc.cmake
+      DEPENDS ${ARG_LISTING} ${PROJECT_SOURCE_DIR}/cmake/module_rc.cmake ${ARG_DEPENDS}
+      COMMENT "Writing the resource script of ${target}")
+    target_sources(${target} PRIVATE ${rc})
     return()
   endif()
   enable_language(ASM)

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/calibration.h"
-#include "host/main_window.h"
+#include "host/platform_link.h"
 #include "host/numbers.h"
 #include "host/tooltip.h"
 
@@ -126,7 +126,7 @@ Host::Host() : table_(gauge::HOST_TABLE_ENTRIES, nullptr) {
       table_entry(table_execute_calculator_code);
   table_[slot_entry(gauge::SLOT_GET_UNITS_ENUM)] = table_entry(table_get_units_enum);
   table_[slot_entry(gauge::SLOT_AIRCRAFT_VARGET)] = table_entry(table_aircraft_varget);
-  create_main_window();
+  connect_platform(*this);
   current_host = this;
 }
 

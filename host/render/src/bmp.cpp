@@ -39,8 +39,8 @@ std::uint32_t pixel(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
 
 // `pixels_at`: where the pixel rows start within `dib`, when a file header says so; otherwise
 // they follow the colour table.
-bool decode(std::span<const std::uint8_t> dib, std::optional<std::int64_t> pixels_at,
-            Image& image, std::string& error) {
+bool decode(std::span<const std::uint8_t> dib, std::optional<std::int64_t> pixels_at, Image& image,
+            std::string& error) {
   if (dib.size() < 4) {
     error = "truncated info header";
     return false;
@@ -143,8 +143,8 @@ bool decode_bmp(std::span<const std::uint8_t> bytes, Image& image, std::string& 
     error = "not a BMP file";
     return false;
   }
-  const std::int64_t pixels_at = static_cast<std::int64_t>(u32(bytes, 10)) -
-                                 static_cast<std::int64_t>(FILE_HEADER_SIZE);
+  const std::int64_t pixels_at =
+      static_cast<std::int64_t>(u32(bytes, 10)) - static_cast<std::int64_t>(FILE_HEADER_SIZE);
   return decode(bytes.subspan(FILE_HEADER_SIZE), pixels_at, image, error);
 }
 

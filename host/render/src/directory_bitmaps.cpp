@@ -35,6 +35,7 @@ DirectoryBitmaps::DirectoryBitmaps(std::map<std::string, std::string> directorie
 
 void DirectoryBitmaps::set_directory(const std::string& module_name, std::string directory) {
   directories_[module_name] = std::move(directory);
+  undirected_.erase(module_name);
   std::erase_if(cache_, [&](const auto& entry) { return entry.first.first == module_name; });
 }
 
@@ -45,7 +46,13 @@ const Image* DirectoryBitmaps::bitmap(const host::Module& module, std::int32_t i
   // Whatever happens below is remembered, so a broken file is reported once.
   std::unique_ptr<Image>& entry = cache_[key];
   auto directory = directories_.find(module.name());
-  if (directory == directories_.end() || id < 0) return nullptr;
+  if (directory == directories_.end()) {
+    if (undirected_.insert(module.name()).second) {
+      warnings_.push_back("module " + module.name() + ": no bitmap directory");
+    }
+    return nullptr;
+  }
+  if (id < 0) return nullptr;
   const std::string path = directory->second + "/" + std::to_string(id) + ".bmp";
   std::vector<std::uint8_t> bytes;
   std::string error;
@@ -55,8 +62,8 @@ const Image* DirectoryBitmaps::bitmap(const host::Module& module, std::int32_t i
   if (read == Read::ok && decode_bmp(bytes, *image, error)) {
     entry = std::move(image);
   } else {
-    warnings_.push_back("module " + module.name() + ": bitmap " + std::to_string(id) + ": " +
-                        path + ": " + error);
+    warnings_.push_back("module " + module.name() + ": bitmap " + std::to_string(id) + ": " + path +
+                        ": " + error);
   }
   return entry.get();
 }

@@ -39,7 +39,8 @@ bool write_png(const Image& image, const std::string& path, std::string& error) 
       cairo_image_surface_create_for_data(data, format, image.width, image.height, stride),
       cairo_surface_destroy);
   cairo_status_t status = cairo_surface_status(surface.get());
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png(surface.get(), path.c_str());
+  if (status == CAIRO_STATUS_SUCCESS)
+    status = cairo_surface_write_to_png(surface.get(), path.c_str());
   if (status != CAIRO_STATUS_SUCCESS) {
     error = path + ": " + cairo_status_to_string(status);
     return false;

@@ -1,9 +1,13 @@
 // The window renderer. Every gauge is drawn in its root picture's pixels, scaled to its placed
 // width; every element from the host's copy of its record and what it showed at the last cycle.
+#include "host/render.h"
+
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -12,15 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "host/render.h"
-
 namespace host::render {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
-// cairo takes canvases of up to 32767 pixels a side; a panel window is far smaller.
-constexpr int MAX_CANVAS = 16384;
+// A panel window is far smaller; this keeps a stray coordinate from asking for gigabytes.
+constexpr int MAX_CANVAS = 8192;
 // A gauge whose root picture is missing still takes room, so that its chequerboard shows.
 constexpr int MISSING_ROOT_SIZE = 64;
 constexpr int CHECKER_SIZE = 16;
@@ -74,6 +76,13 @@ std::string utf8(const char* text, std::size_t capacity) {
     }
   }
   return out;
+}
+
+// cairo and fontconfig keep their fonts for the life of the process; handing them back at exit
+// lets the sanitizer builds of the tests and the bench end without reported leaks.
+void release_font_caches() {
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
@@ -183,16 +192,23 @@ class Painter {
   const Image* bitmap(const Placement& placement, std::int32_t id) {
     const Image* image = id < 0 ? nullptr : bitmaps_.bitmap(placement.module(), id);
     bitmaps_.take_warnings(warnings_);
+    // Only whole images reach cairo, which would read past short pixel storage.
+    if (image != nullptr &&
+        (image->width <= 0 || image->height <= 0 || image->width > MAX_CANVAS ||
+         image->height > MAX_CANVAS ||
+         image->pixels.size() != static_cast<std::size_t>(image->width) * image->height)) {
+      image = nullptr;
+    }
     if (image == nullptr && reported_.emplace(placement.module().name(), id).second) {
-      warnings_.push_back("module " + placement.module().name() + ": bitmap " +
-                          std::to_string(id) + " missing");
+      warnings_.push_back("module " + placement.module().name() + ": bitmap " + std::to_string(id) +
+                          " missing");
     }
     return image;
   }
 
   void warn(const Placement& placement, std::size_t index, const std::string& what) {
-    warnings_.push_back("gauge " + placement.id() + " element " + std::to_string(index + 1) +
-                        ": " + what);
+    warnings_.push_back("gauge " + placement.id() + " element " + std::to_string(index + 1) + ": " +
+                        what);
   }
 
   static void set_colour(cairo_t* cr, Rgb colour, bool dim) {
@@ -315,7 +331,8 @@ class Painter {
     if (range.minimum == range.maximum || std::isnan(value)) return 0;
     const double low = std::min(range.minimum, range.maximum);
     const double high = std::max(range.minimum, range.maximum);
-    const double f = (std::clamp(value, low, high) - range.minimum) / (range.maximum - range.minimum);
+    const double f =
+        (std::clamp(value, low, high) - range.minimum) / (range.maximum - range.minimum);
     return std::isfinite(f) ? f : 0;
   }
 
@@ -332,14 +349,14 @@ class Painter {
       set_colour(cr, host_colour(s.background_colour), dim);
       cairo_paint(cr);
     }
-    const std::string text = state.text.empty() ? std::string()
-                                                : utf8(state.text.data(), state.text.size());
+    const std::string text =
+        state.text.empty() ? std::string() : utf8(state.text.data(), state.text.size());
     if (text.empty()) return;
 
     const std::string family = utf8(s.font_name, gauge::FONT_NAME_SIZE);
-    cairo_select_font_face(cr, family.c_str(), CAIRO_FONT_SLANT_NORMAL,
-                           s.font_weight >= BOLD_WEIGHT ? CAIRO_FONT_WEIGHT_BOLD
-                                                        : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_select_font_face(
+        cr, family.c_str(), CAIRO_FONT_SLANT_NORMAL,
+        s.font_weight >= BOLD_WEIGHT ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     // Unhinted outlines with linear metrics: the same text lands on the same pixels whatever
     // the scale, and the cell height below is exact.
     std::unique_ptr<cairo_font_options_t, decltype(&cairo_font_options_destroy)> font_options(
@@ -416,24 +433,38 @@ class Painter {
 
 Image render_window(const host::Host& host, std::uint32_t window_ident, BitmapSource& bitmaps,
                     const Options& options, std::vector<std::string>& warnings) {
+  static const bool release_registered = std::atexit(release_font_caches) == 0;
+  (void)release_registered;
   Painter painter(host, bitmaps, options, warnings);
   std::vector<Layout> gauges;
-  int right = 1;
-  int bottom = 1;
+  // Wide enough not to overflow however far out a panel author puts a gauge.
+  std::int64_t right = 1;
+  std::int64_t bottom = 1;
   for (const auto& placement : host.placements()) {
     if (placement->window() != window_ident) continue;
     gauges.push_back(painter.layout(*placement));
-    right = std::max(right, placement->x + gauges.back().width);
-    bottom = std::max(bottom, placement->y + gauges.back().height);
+    right = std::max(right, std::int64_t{placement->x} + gauges.back().width);
+    bottom = std::max(bottom, std::int64_t{placement->y} + gauges.back().height);
   }
-  const int width = std::clamp(options.width > 0 ? options.width : right, 1, MAX_CANVAS);
-  const int height = std::clamp(options.height > 0 ? options.height : bottom, 1, MAX_CANVAS);
+  const int width = static_cast<int>(
+      std::clamp<std::int64_t>(options.width > 0 ? options.width : right, 1, MAX_CANVAS));
+  const int height = static_cast<int>(
+      std::clamp<std::int64_t>(options.height > 0 ? options.height : bottom, 1, MAX_CANVAS));
 
   Surface canvas(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height),
                  cairo_surface_destroy);
   Context cr(cairo_create(canvas.get()), cairo_destroy);
   painter.draw_background(cr.get());
-  for (const Layout& gauge : gauges) painter.draw_gauge(cr.get(), gauge);
+  for (const Layout& gauge : gauges) {
+    const Placement& placement = *gauge.placement;
+    // Off the canvas a gauge shows nothing, and its coordinates may be beyond cairo's range.
+    if (placement.x >= width || placement.y >= height ||
+        std::int64_t{placement.x} + gauge.width <= 0 ||
+        std::int64_t{placement.y} + gauge.height <= 0) {
+      continue;
+    }
+    painter.draw_gauge(cr.get(), gauge);
+  }
   if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
     warnings.push_back("window " + std::to_string(window_ident) + ": " +
                        cairo_status_to_string(cairo_status(cr.get())));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -58,6 +59,7 @@ class DirectoryBitmaps : public BitmapSource {
   std::map<std::string, std::string> directories_;
   std::map<std::pair<std::string, std::int32_t>, std::unique_ptr<Image>> cache_;  // null: none
   std::vector<std::string> warnings_;
+  std::set<std::string> undirected_;  // modules without a directory, reported once
 };
 
 // The two forms Windows keeps a bitmap in: a .bmp file, and a DIB (the info header, colour

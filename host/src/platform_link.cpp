@@ -1,14 +1,16 @@
-#include "host/main_window.h"
+#include "host/platform_link.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #endif
 
+#include "host/host.h"
+
 namespace host {
 
 // The simulator's own main window: modules find their host (and bind their sound device to it)
 // by its class name, so it exists before any gauge is installed.
-void create_main_window() {
+void connect_platform(Host&) {
 #if defined(_WIN32)
   static HWND window = nullptr;
   if (window != nullptr) return;
