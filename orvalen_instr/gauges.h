@@ -5,6 +5,20 @@
 
 namespace orvalen {
 
+// Panel-toggle buttons.
+extern const gauge::GAUGEHDR kneeboard_toggle;
+extern const gauge::GAUGEHDR atc_toggle;
+extern const gauge::GAUGEHDR map_toggle;
+extern const gauge::GAUGEHDR invisible_toggle;
+extern const gauge::GAUGEHDR close_subpanel;
+extern const gauge::GAUGEHDR radios_toggle;
+extern const gauge::GAUGEHDR landing_view_toggle;
+extern const gauge::GAUGEHDR gps_toggle;
+extern const gauge::GAUGEHDR throttle_toggle;
+extern const gauge::GAUGEHDR compass_toggle;
+extern const gauge::GAUGEHDR fuel_toggle;
+extern const gauge::GAUGEHDR electricity_toggle;
+
 // Flight instruments.
 extern const gauge::GAUGEHDR airspeed;
 extern const gauge::GAUGEHDR altimeter;

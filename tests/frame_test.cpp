@@ -65,10 +65,19 @@ TEST(Module, LinkageListsTheGaugeTableInOrder) {
   const struct {
     const char* name;
     std::uint32_t width_mm;
+    bool gauge_callback;
   } table[] = {
-      {"Altimeter", 100},       {"Attitude", 100},      {"Turn_Coordinator", 100},
-      {"Vertical_Speed", 100},  {"Gyro_Compass", 100},  {"Airspeed", 100},
-      {"Attitude_w_Cage", 100}, {"Waltham_Clock", 100}, {"Whiskey_Compass", 76},
+      {"Kneeboard_Toggle", 19, false},   {"ATC_Toggle", 19, false},
+      {"Map_Toggle", 19, false},         {"Invisible_Toggle", 19, true},
+      {"Close_Subpanel", 19, true},      {"Radios_Toggle", 19, true},
+      {"Landing_View_Toggle", 19, true}, {"GPS_Toggle", 19, true},
+      {"Throttle_Toggle", 19, true},     {"Compass_Toggle", 19, true},
+      {"Fuel_Toggle", 19, true},         {"Electricity_Toggle", 19, true},
+      {"Altimeter", 100, false},         {"Attitude", 100, false},
+      {"Turn_Coordinator", 100, false},  {"Vertical_Speed", 100, false},
+      {"Gyro_Compass", 100, false},      {"Airspeed", 100, false},
+      {"Attitude_w_Cage", 100, false},   {"Waltham_Clock", 100, false},
+      {"Whiskey_Compass", 76, false},
   };
   const gauge::GAUGEHDR* const* list = gauge::linkage_gauges(&linkage);
   for (std::size_t i = 0; i < std::size(table); ++i) {
@@ -81,7 +90,7 @@ TEST(Module, LinkageListsTheGaugeTableInOrder) {
     EXPECT_EQ(list[i]->user_data, 0u);
     EXPECT_EQ(list[i]->parameters, nullptr);
     EXPECT_EQ(list[i]->usage, nullptr);
-    EXPECT_EQ(list[i]->callback, nullptr);  // the flight instruments are pure data
+    EXPECT_EQ(list[i]->callback != nullptr, table[i].gauge_callback);
     ASSERT_NE(list[i]->elements, nullptr);
     EXPECT_NE(list[i]->elements[0], nullptr);
     EXPECT_EQ(list[i]->elements[1], nullptr);

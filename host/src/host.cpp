@@ -5,8 +5,8 @@
 #include <string>
 
 #include "host/calibration.h"
-#include "host/platform_link.h"
 #include "host/numbers.h"
+#include "host/platform_link.h"
 #include "host/tooltip.h"
 
 namespace host {
@@ -377,15 +377,18 @@ std::string Host::tooltip(Placement& placement, int x, int y) {
       auto variable = [&](std::string_view name) { return aircraft_.named(name); };
       return expand_tooltip(rect.tooltip_text, argument, variable);
     }
-    if ((*area)->help_id != 0) return "help:" + std::to_string((*area)->help_id);
+    const std::uint32_t help =
+        placement.mouse_rects()[static_cast<std::size_t>((*area)->record)].help_id;
+    if (help != 0) return "help:" + std::to_string(help);
   }
   return {};
 }
 
-std::uint32_t Host::help_id(const Placement& placement, int x, int y) const {
+std::uint32_t Host::help_id(Placement& placement, int x, int y) const {
   std::vector<const MouseArea*> chain;
   areas_at(placement.mouse_areas(), x, y, chain);
-  return chain.empty() ? 0 : chain.back()->help_id;
+  if (chain.empty()) return 0;
+  return placement.mouse_rects()[static_cast<std::size_t>(chain.back()->record)].help_id;
 }
 
 void Host::record(Event event) { events_.push_back(event); }

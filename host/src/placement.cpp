@@ -102,7 +102,7 @@ void Placement::copy_mouse(const gauge::MOUSERECT* list) {
         area.whole_gauge =
             rect.box.width == 0 && rect.box.height == 0 && rect.box.x == 0 && rect.box.y == 0;
         area.box = {origin.x + rect.box.x, origin.y + rect.box.y, rect.box.width, rect.box.height};
-        area.help_id = rect.help_id;
+        area.record = static_cast<int>(i);
         // `area` stays valid while it is open: a sibling list only grows while its owner is
         // the innermost open parent.
         open.push_back(&area);

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -75,7 +76,7 @@ std::vector<unsigned char> pack_resources(const std::vector<Resource>& resources
   std::vector<ResourceEntry> entries;
   for (const Resource& r : resources) {
     ResourceEntry entry{};
-    std::strncpy(entry.type, r.type.c_str(), sizeof entry.type);
+    std::memcpy(entry.type, r.type.data(), std::min(r.type.size(), sizeof entry.type));
     entry.id = r.id;
     entry.offset = static_cast<std::uint32_t>(size);
     entry.size = static_cast<std::uint32_t>(r.bytes.size());

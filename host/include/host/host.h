@@ -60,7 +60,7 @@ class Host {
   bool click(Placement& placement, int x, int y, Click kind, int repeats = 1);
 
   std::string tooltip(Placement& placement, int x, int y);
-  std::uint32_t help_id(const Placement& placement, int x, int y) const;
+  std::uint32_t help_id(Placement& placement, int x, int y) const;
 
   // Whether element `index` (0-based, depth-first) is drawn: not hidden, not failed with
   // action 3, and, for an icon, showing a picture.

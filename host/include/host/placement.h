@@ -52,7 +52,7 @@ struct ElementState {
 struct MouseArea {
   gauge::PIXRECT box{};
   bool whole_gauge = false;
-  std::uint32_t help_id = 0;
+  int record = -1;            // index of the parent record: its help id may change
   int tooltip = -1;           // index of the tooltip record in the list, or -1
   std::vector<int> children;  // indices of child records
   std::vector<gauge::PIXRECT> child_boxes;

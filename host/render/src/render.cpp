@@ -222,22 +222,26 @@ class Painter {
     cairo_paint(cr);
   }
 
-  // Where a picture is missing: red and white squares over the space it would take.
-  static void checker(cairo_t* cr, double x, double y, double w, double h, bool dim) {
-    cairo_save(cr);
-    cairo_rectangle(cr, x, y, w, h);
-    cairo_clip(cr);
-    set_colour(cr, CHECKER_WHITE, dim);
-    cairo_paint(cr);
-    set_colour(cr, CHECKER_RED, dim);
-    for (int row = 0; row * CHECKER_CELL < h; ++row) {
-      for (int column = row % 2; column * CHECKER_CELL < w; column += 2) {
-        cairo_rectangle(cr, x + column * CHECKER_CELL, y + row * CHECKER_CELL, CHECKER_CELL,
-                        CHECKER_CELL);
-      }
+  // Where a picture is missing: red and white squares over the space it would take, as a
+  // repeating pattern, so that a window of any size costs one fill.
+  void checker(cairo_t* cr, double x, double y, double w, double h, bool dim) {
+    Surface& tile = dim ? dim_tile_ : tile_;
+    if (!tile) {
+      tile.reset(
+          cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2 * CHECKER_CELL, 2 * CHECKER_CELL));
+      Context board(cairo_create(tile.get()), cairo_destroy);
+      set_colour(board.get(), CHECKER_WHITE, dim);
+      cairo_paint(board.get());
+      set_colour(board.get(), CHECKER_RED, dim);
+      cairo_rectangle(board.get(), 0, 0, CHECKER_CELL, CHECKER_CELL);
+      cairo_rectangle(board.get(), CHECKER_CELL, CHECKER_CELL, CHECKER_CELL, CHECKER_CELL);
+      cairo_fill(board.get());
     }
+    cairo_set_source_surface(cr, tile.get(), x, y);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, x, y, w, h);
     cairo_fill(cr);
-    cairo_restore(cr);
   }
 
   void draw_element(cairo_t* cr, const Layout& gauge, std::size_t index) {
@@ -426,6 +430,8 @@ class Painter {
   const Options& options_;
   std::vector<std::string>& warnings_;
   Surfaces surfaces_;
+  Surface tile_{nullptr, cairo_surface_destroy};
+  Surface dim_tile_{nullptr, cairo_surface_destroy};
   std::set<std::pair<std::string, std::int32_t>> reported_;
 };
 

@@ -1,0 +1,321 @@
+// The renderer, driven as the bench drives it: a fixture module placed on a panel window, tokens
+// set, a cycle run, the window drawn, and the pixels read where the gauge should put them.
+#include "host/render.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bmp_files.h"
+#include "host/host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::render::Image;
+using host::render::Options;
+using render_test::Rgb;
+
+constexpr Rgb FACE = {128, 128, 128};
+constexpr Rgb READOUT_FACE = {64, 64, 64};
+constexpr Rgb WHITE = {255, 255, 255};
+constexpr Rgb RED = {255, 0, 0};
+constexpr Rgb GREEN = {0, 255, 0};
+constexpr Rgb BLUE = {0, 0, 255};
+constexpr Rgb YELLOW = {255, 255, 0};
+
+Rgb rgb(std::uint32_t pixel) {
+  return {static_cast<int>(pixel >> 16 & 0xFF), static_cast<int>(pixel >> 8 & 0xFF),
+          static_cast<int>(pixel & 0xFF)};
+}
+
+std::vector<char> file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+std::function<Rgb(int, int)> solid(Rgb colour) {
+  return [colour](int, int) { return colour; };
+}
+
+// The pictures the fixture's gauges name, by id.
+void write_pictures(const fs::path& dir) {
+  // The face is 8-bit, as many panel faces are.
+  write(dir / "1.bmp", render_test::bmp_file(64, 64, 8, {FACE}, [](int, int) { return 0u; }));
+  write(dir / "2.bmp", render_test::bmp24(28, 4, solid(WHITE)));
+  write(dir / "3.bmp", render_test::bmp24(96, 48, solid(READOUT_FACE)));
+  write(dir / "10.bmp", render_test::bmp24(8, 8, solid(RED)));
+  write(dir / "11.bmp", render_test::bmp24(8, 8, solid(GREEN)));
+  write(dir / "20.bmp", render_test::bmp24(8, 8, solid(BLUE)));
+  // Four cells of ten rows: red, green, blue, yellow.
+  write(dir / "30.bmp", render_test::bmp24(8, 40, [](int, int y) {
+          const Rgb cells[] = {RED, GREEN, BLUE, YELLOW};
+          return cells[y / 10];
+        }));
+  // Quadrants: red top left, green top right, blue bottom left, yellow bottom right.
+  write(dir / "31.bmp", render_test::bmp24(16, 16, [](int x, int y) {
+          return y < 8 ? (x < 8 ? RED : GREEN) : (x < 8 ? BLUE : YELLOW);
+        }));
+  // A 16 x 16 picture cut off in its pixel rows.
+  std::vector<std::uint8_t> damaged = render_test::bmp24(16, 16, solid(GREEN));
+  damaged.resize(damaged.size() / 2);
+  write(dir / "98.bmp", damaged);
+}
+
+class Render : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = fs::temp_directory_path() / ("render_test_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    write_pictures(dir_);
+  }
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+  void SetUp() override {
+    module_ = &host_.load_module(RENDER_FIXTURE);
+    bitmaps_.set_directory(module_->name(), dir_.string());
+  }
+
+  host::Placement& show(const char* gauge, std::uint32_t window = 0) {
+    host::Placement& placement = host_.place(gauge, *module_, gauge, window);
+    host_.open_window(window);
+    return placement;
+  }
+
+  Image render(Options options = {}, std::uint32_t window = 0) {
+    host_.update();
+    warnings_.clear();
+    return host::render::render_window(host_, window, bitmaps_, options, warnings_);
+  }
+
+  static fs::path dir_;
+  host::Host host_;
+  host::Module* module_ = nullptr;
+  host::render::DirectoryBitmaps bitmaps_;
+  std::vector<std::string> warnings_;
+};
+
+fs::path Render::dir_;
+
+TEST_F(Render, NeedleLiesAlongTheRayToItsCalibrationPoint) {
+  show("Dial");
+  const struct {
+    double value;
+    double x, y;  // the calibration point of that value
+  } cases[] = {{0, 32, 4}, {100, 52, 52}, {200, 12, 52}};
+  for (const auto& c : cases) {
+    host_.aircraft().set_token(10, c.value);
+    const Image image = render();
+    const double length = std::hypot(c.x - 32, c.y - 32);
+    const double dx = (c.x - 32) / length;
+    const double dy = (c.y - 32) / length;
+    auto at = [&](double along, double across) {
+      return rgb(image.at(static_cast<int>(std::floor(32 + along * dx - across * dy)),
+                          static_cast<int>(std::floor(32 + along * dy + across * dx))));
+    };
+    for (double along : {6.0, 12.0, 18.0})
+      EXPECT_EQ(at(along, 0), WHITE) << c.value << " " << along;
+    EXPECT_EQ(at(-12, 0), FACE) << c.value << ": the needle points away from the pivot";
+    EXPECT_EQ(at(12, 8), FACE) << c.value;
+    EXPECT_EQ(at(12, -8), FACE) << c.value;
+  }
+}
+
+TEST_F(Render, IconShowsThePictureItsValueSelects) {
+  show("Dial");
+  const struct {
+    double value;
+    Rgb shown;
+  } cases[] = {{0, RED}, {1, GREEN}, {0, RED}, {5, GREEN}, {-1, FACE}};
+  for (const auto& c : cases) {
+    host_.aircraft().set_token(11, c.value);
+    EXPECT_EQ(rgb(render().at(8, 8)), c.shown) << c.value;
+  }
+  EXPECT_TRUE(warnings_.empty());
+}
+
+TEST_F(Render, HiddenElementVanishesAndComesBack) {
+  show("Dial");
+  EXPECT_EQ(rgb(render().at(56, 8)), BLUE);
+  host_.aircraft().set_token(12, 1);
+  EXPECT_EQ(rgb(render().at(56, 8)), FACE);
+  host_.aircraft().set_token(12, 0);
+  EXPECT_EQ(rgb(render().at(56, 8)), BLUE);
+}
+
+TEST_F(Render, NightDimsWhatIsNotLit) {
+  show("Dial");
+  const Rgb face = rgb(render({.night = true}).at(30, 58));
+  EXPECT_LT(face.r, FACE.r / 2);
+  EXPECT_GT(face.b, face.r) << "night light is blue";
+  EXPECT_EQ(rgb(render({.night = true}).at(56, 8)), BLUE) << "the lamp is lit";
+}
+
+TEST_F(Render, GaugeDrawsAtItsPlacedPositionAndWidth) {
+  host::Placement& dial = show("Dial", 1);
+  dial.x = 10;
+  dial.y = 20;
+  dial.width = 128;
+  host_.aircraft().set_token(10, 100);
+  const Image image = render({}, 1);
+  ASSERT_EQ(image.width, 138);
+  ASSERT_EQ(image.height, 148);
+  EXPECT_NE(rgb(image.at(5, 5)), FACE) << "the panel around the gauge";
+  EXPECT_EQ(rgb(image.at(10 + 2 * 8, 20 + 2 * 8)), RED);
+  EXPECT_EQ(rgb(image.at(10 + 2 * 3, 20 + 2 * 3)), FACE);
+  // Along the needle, at radius 20 of the gauge's own pixels.
+  EXPECT_EQ(rgb(image.at(10 + 2 * 46, 20 + 2 * 46)), WHITE);
+}
+
+TEST_F(Render, StripShowsTheCellOfItsValueThroughItsWindow) {
+  show("Drums");
+  const struct {
+    double value;
+    Rgb shown;
+  } cases[] = {{0, RED}, {1, GREEN}, {2, BLUE}, {3, YELLOW}, {7, YELLOW}, {-2, RED}};
+  for (const auto& c : cases) {
+    host_.aircraft().set_token(20, c.value);
+    const Image image = render();
+    EXPECT_EQ(rgb(image.at(8, 5)), c.shown) << c.value;
+    EXPECT_EQ(rgb(image.at(8, 13)), c.shown) << c.value;
+    EXPECT_EQ(rgb(image.at(8, 15)), FACE) << c.value << ": beyond the window";
+  }
+}
+
+TEST_F(Render, SpriteTurnsClockwiseThenShiftsAlongItsOwnAxis) {
+  show("Drums");
+  const struct {
+    double turns;  // quarter turns
+    double shift;
+    int x, y;
+    Rgb shown;
+  } cases[] = {
+      {0, 0, 36, 28, RED}, {1, 0, 36, 28, BLUE}, {2, 0, 36, 28, YELLOW}, {1, 0, 44, 28, RED},
+      {0, 8, 44, 28, RED}, {0, 8, 36, 28, FACE}, {1, 0, 36, 36, YELLOW}, {1, 8, 36, 36, BLUE},
+  };
+  for (const auto& c : cases) {
+    host_.aircraft().set_token(21, c.turns);
+    host_.aircraft().set_token(22, c.shift);
+    EXPECT_EQ(rgb(render().at(c.x, c.y)), c.shown)
+        << c.turns << " turns, shift " << c.shift << " at " << c.x << "," << c.y;
+  }
+}
+
+TEST_F(Render, StringsAlignInTheirBoxes) {
+  show("Readouts");
+  const Image image = render();
+  ASSERT_TRUE(warnings_.empty()) << warnings_.front();
+  EXPECT_EQ(rgb(image.at(1, 1)), READOUT_FACE) << "a transparent readout leaves its box";
+  EXPECT_EQ(rgb(image.at(1, 17)), BLUE) << "an opaque readout paints its box";
+  // Where the ink of each row's "88" falls.
+  const struct {
+    const char* what;
+    int top;
+    int lowest_left, highest_left, lowest_right, highest_right;
+  } cases[] = {
+      {"left", 0, 0, 4, 0, 40},
+      {"centre", 16, 30, 48, 48, 66},
+      {"right", 32, 56, 96, 91, 96},
+  };
+  for (const auto& c : cases) {
+    int left = 96, right = -1, top = 16, bottom = -1;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 96; ++x) {
+        if (rgb(image.at(x, c.top + y)).r > 160) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    }
+    ASSERT_GE(right, 0) << c.what << ": no text";
+    EXPECT_GE(left, c.lowest_left) << c.what;
+    EXPECT_LE(left, c.highest_left) << c.what;
+    EXPECT_GE(right, c.lowest_right) << c.what;
+    EXPECT_LE(right, c.highest_right) << c.what;
+    EXPECT_LE(std::abs(top + bottom - 15), 2) << c.what << ": centred in the box's height";
+  }
+}
+
+TEST_F(Render, MissingBitmapDrawsAChequerboardAndWarnsOnce) {
+  show("Broken");
+  const Image image = render();
+  for (int corner : {8, 40}) {
+    // The 16 x 16 board where the picture would be; left of it, the face.
+    std::vector<Rgb> seen;
+    for (int y = 8; y < 24; ++y) {
+      for (int x = 8; x < 24; ++x) seen.push_back(rgb(image.at(x, corner == 8 ? y : y + 32)));
+    }
+    EXPECT_GT(std::count(seen.begin(), seen.end(), WHITE), 100) << corner;
+    EXPECT_GT(std::count_if(seen.begin(), seen.end(), [](Rgb c) { return c.r > 200 && c.g == 0; }),
+              100)
+        << corner;
+  }
+  EXPECT_EQ(rgb(image.at(7, 8)), FACE);
+  EXPECT_EQ(
+      std::count(warnings_.begin(), warnings_.end(), "module Render_Fixture: bitmap 99 missing"),
+      1);
+}
+
+TEST_F(Render, DamagedBitmapIsMissingWithAWarning) {
+  show("Broken");
+  const Image image = render();
+  EXPECT_GT(rgb(image.at(40, 8)).r, 200);
+  EXPECT_EQ(rgb(image.at(44, 8)), WHITE);
+  EXPECT_TRUE(std::any_of(warnings_.begin(), warnings_.end(), [](const std::string& w) {
+    return w.find("bitmap 98: ") != std::string::npos && w.find("98.bmp") != std::string::npos &&
+           w.find("truncated") != std::string::npos;
+  })) << testing::PrintToString(warnings_);
+}
+
+TEST_F(Render, HotspotsOutlineParentAndClickBoxes) {
+  show("Dial");
+  const Image image = render({.hotspots = true});
+  const Rgb area = rgb(image.at(0, 30));
+  const Rgb click = rgb(image.at(40, 48));
+  EXPECT_TRUE(area.r > 200 && area.b < 50) << area;
+  EXPECT_TRUE(click.r < 50 && click.b > 200) << click;
+  EXPECT_EQ(rgb(image.at(41, 48)), FACE) << "one pixel wide";
+}
+
+TEST_F(Render, SameStateGivesTheSameBytes) {
+  host::Placement& readouts = show("Readouts", 2);
+  host::Placement& dial = show("Dial", 2);
+  readouts.x = 64;
+  dial.width = 100;
+  host_.aircraft().set_token(10, 37.5);
+  const fs::path first = dir_ / "first.png";
+  const fs::path second = dir_ / "second.png";
+  std::string error;
+  ASSERT_TRUE(host::render::write_png(render({.hotspots = true}, 2), first.string(), error))
+      << error;
+  host::render::DirectoryBitmaps fresh(
+      std::map<std::string, std::string>{{module_->name(), dir_.string()}});
+  host_.update();
+  ASSERT_TRUE(host::render::write_png(
+      host::render::render_window(host_, 2, fresh, {.hotspots = true}, warnings_), second.string(),
+      error))
+      << error;
+  const std::vector<char> bytes = file_bytes(first);
+  ASSERT_GT(bytes.size(), 26u);
+  EXPECT_EQ(bytes[25], 2) << "colour type RGB: an opaque window has no alpha";
+  EXPECT_EQ(bytes, file_bytes(second));
+}
+
+}  // namespace
