@@ -4,38 +4,6 @@
 
 namespace bench {
 
-const char* demo_scenario() {
-  return R"(# A carrier approach: 95 knots, descending 500 ft/min through 1,250 ft, turning gently
-# left with the ball a little out, on a heading of 275 at 14:32:10.
-module Orvalen_Instr
-place altimeter Altimeter
-place attitude Attitude
-place turn Turn_Coordinator
-place vsi Vertical_Speed
-place gyro Gyro_Compass
-place airspeed Airspeed
-place attitude_cage Attitude_w_Cage
-place clock Waltham_Clock
-place compass Whiskey_Compass
-set 61 95
-set 74 1250
-set 76 29.92
-set 78 -3
-set 80 12
-set 612 0
-set 825 0
-set 69 -20
-set 70 -600
-set 65 -650.2399791923207
-set 84 275
-set 85 0
-set 83 272
-set 557 52330
-open 0
-update
-)";
-}
-
 namespace {
 
 const char* kind_name(gauge::ElementKind kind) {

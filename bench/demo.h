@@ -1,4 +1,4 @@
-// The built-in demo: both modules' gauges at one flight state.
+// What every gauge shows, in words: the demo of a bench without a renderer.
 #pragma once
 
 #include <ostream>
@@ -8,8 +8,6 @@
 
 namespace bench {
 
-// The demo scenario, and a description of what every gauge shows once it has run.
-const char* demo_scenario();
 void describe(host::Host& host, std::ostream& out);
 
 }  // namespace bench

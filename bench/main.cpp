@@ -1,4 +1,5 @@
 // gauge-bench: runs gauge modules outside the simulator, for panel authors and gauge developers.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -11,15 +12,79 @@
 #endif
 
 #include "bench/demo.h"
+#include "bench/panel_config.h"
 #include "bench/scenario.h"
+
+#if defined(GAUGE_HAS_RENDERER)
+#include "host/render.h"
+#endif
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr const char* USAGE =
     "usage:\n"
-    "  gauge-bench demo [--out DIR]           show both modules' demo panels\n"
-    "  gauge-bench list MODULE                the gauge table: order, name, width, pictures\n"
-    "  gauge-bench run SCRIPT... [--trace]    run scenario scripts\n";
+    "  gauge-bench demo [--out DIR]            render both modules' demo panels\n"
+    "  gauge-bench list MODULE                 the gauge table: order, name, width, pictures\n"
+    "  gauge-bench run SCRIPT... [--trace]     run scenario scripts\n"
+    "  gauge-bench render PANEL.cfg --out DIR [--vars FILE] [--cycles N]\n"
+    "options of demo, run and render: --night (panel lighting), --hotspots (mouse rectangles)\n";
+
+struct Options {
+  std::vector<std::string> files;
+  std::string out;
+  std::string vars;
+  int cycles = 1;
+  bool trace = false;
+  bool night = false;
+  bool hotspots = false;
+};
+
+bool parse_options(const std::vector<std::string>& args, Options& options) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) return false;
+      into = args[++i];
+      return true;
+    };
+    if (arg == "--trace") {
+      options.trace = true;
+    } else if (arg == "--night") {
+      options.night = true;
+    } else if (arg == "--hotspots") {
+      options.hotspots = true;
+    } else if (arg == "--out") {
+      if (!value(options.out)) return false;
+    } else if (arg == "--vars") {
+      if (!value(options.vars)) return false;
+    } else if (arg == "--cycles") {
+      std::string text;
+      if (!value(text)) return false;
+      try {
+        options.cycles = std::stoi(text);
+      } catch (const std::exception&) {
+        return false;
+      }
+      if (options.cycles < 0 || options.cycles > 1000000) return false;
+    } else if (arg.rfind("--", 0) == 0) {
+      return false;
+    } else {
+      options.files.push_back(arg);
+    }
+  }
+  return true;
+}
+
+bool read_file(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  text = buffer.str();
+  return true;
+}
 
 void pictures(const gauge::ELEMENT_HEADER* element, std::vector<std::int32_t>& ids, int depth) {
   if (element == nullptr || depth > 64) return;
@@ -28,8 +93,9 @@ void pictures(const gauge::ELEMENT_HEADER* element, std::vector<std::int32_t>& i
     if (element->kind == gauge::ElementKind::icon) {
       count = reinterpret_cast<const gauge::ELEMENT_ICON*>(element)->image_count;
     }
-    for (std::uint32_t i = 0; i < count; ++i)
+    for (std::uint32_t i = 0; i < count; ++i) {
       ids.push_back(element->bitmap_id + static_cast<std::int32_t>(i));
+    }
   }
   if (element->children == nullptr) return;
   for (std::size_t i = 0; element->children[i] != nullptr; ++i) {
@@ -56,32 +122,54 @@ int list(const std::string& name) {
   return 0;
 }
 
-int run(const std::vector<std::string>& args) {
-  bool trace = false;
-  std::vector<std::string> scripts;
-  for (const std::string& arg : args) {
-    if (arg == "--trace") {
-      trace = true;
-    } else {
-      scripts.push_back(arg);
-    }
-  }
-  if (scripts.empty()) {
+#if defined(GAUGE_HAS_RENDERER)
+// Renders one window to a PNG; warnings (missing pictures) go to the error stream.
+void snapshot(host::Host& host, std::uint32_t window, const std::string& file, int width,
+              int height, const Options& options) {
+  host::render::ResourceBitmaps bitmaps;
+  host::render::Options render_options;
+  render_options.width = width;
+  render_options.height = height;
+  render_options.night = options.night;
+  render_options.hotspots = options.hotspots;
+  std::vector<std::string> warnings;
+  const host::render::Image image =
+      host::render::render_window(host, window, bitmaps, render_options, warnings);
+  bitmaps.take_warnings(warnings);
+  for (const std::string& warning : warnings) std::cerr << "warning: " << warning << "\n";
+  std::string error;
+  if (!host::render::write_png(image, file, error)) throw std::runtime_error(file + ": " + error);
+}
+#endif
+
+void attach_renderer([[maybe_unused]] bench::ScenarioRunner& runner,
+                     [[maybe_unused]] const Options& options) {
+#if defined(GAUGE_HAS_RENDERER)
+  runner.snapshot = [options](host::Host& host, std::uint32_t window, const std::string& file) {
+    snapshot(host, window, file, 0, 0, options);
+  };
+#else
+  // Without a renderer a snapshot is passed over, so scripts run alike on every build.
+  runner.snapshot = [](host::Host&, std::uint32_t, const std::string&) {};
+#endif
+}
+
+int run(const Options& options) {
+  if (options.files.empty()) {
     std::cerr << USAGE;
     return 2;
   }
   bench::ScenarioRunner runner(std::cout);
-  runner.set_trace(trace);
-  for (const std::string& script : scripts) {
-    std::ifstream in(script, std::ios::binary);
-    if (!in) {
+  runner.set_trace(options.trace);
+  attach_renderer(runner, options);
+  for (const std::string& script : options.files) {
+    std::string text;
+    if (!read_file(script, text)) {
       std::cerr << script << ": cannot read the script\n";
       return 2;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     try {
-      runner.run(script, text.str());
+      runner.run(script, text);
     } catch (const bench::ScriptError& e) {
       std::cout.flush();
       std::cerr << e.what() << "\n";
@@ -92,15 +180,75 @@ int run(const std::vector<std::string>& args) {
   return runner.failed() == 0 ? 0 : 1;
 }
 
-int demo() {
-  bench::ScenarioRunner runner(std::cout);
-  try {
-    runner.run("demo", bench::demo_scenario());
-  } catch (const bench::ScriptError& e) {
-    std::cerr << e.what() << "\n";
+std::string slug(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    } else if (!out.empty() && out.back() != '-') {
+      out += '-';
+    }
+  }
+  while (!out.empty() && out.back() == '-') out.pop_back();
+  return out;
+}
+
+// Loads a panel, runs its flight state and cycles, then renders each window into `out`.
+int render_panel(const std::string& cfg, const std::string& vars, const std::string& out,
+                 const Options& options, bench::ScenarioRunner& runner) {
+  std::string text;
+  if (!read_file(cfg, text)) {
+    std::cerr << cfg << ": cannot read the panel\n";
     return 2;
   }
+  const bench::PanelConfig panel = bench::read_panel_config(cfg, text);
+  runner.begin();
+  bench::install_panel(runner, cfg, panel);
+  if (!vars.empty()) {
+    std::string state;
+    if (!read_file(vars, state)) {
+      std::cerr << vars << ": cannot read the flight state\n";
+      return 2;
+    }
+    runner.run_on_host(vars, state);
+  }
+  for (int i = 0; i < options.cycles; ++i) runner.host()->update();
+#if defined(GAUGE_HAS_RENDERER)
+  fs::create_directories(out);
+  for (const bench::PanelWindow& window : panel.windows) {
+    const std::string name = fs::path(cfg).stem().string() + "-window" +
+                             std::to_string(window.number) +
+                             (window.title.empty() ? "" : "-" + slug(window.title)) + ".png";
+    const std::string file = (fs::path(out) / name).string();
+    snapshot(*runner.host(), window.ident, file, window.width, window.height, options);
+    std::cout << file << "\n";
+  }
+#else
+  (void)out;
   bench::describe(*runner.host(), std::cout);
+#endif
+  return 0;
+}
+
+int render(const Options& options) {
+  if (options.files.size() != 1 || options.out.empty()) {
+    std::cerr << USAGE;
+    return 2;
+  }
+  bench::ScenarioRunner runner(std::cout);
+  return render_panel(options.files[0], options.vars, options.out, options, runner);
+}
+
+int demo(const Options& options) {
+  const std::string out = options.out.empty() ? "demo" : options.out;
+  bench::ScenarioRunner runner(std::cout);
+  for (const char* module : {"orvalen_instr"}) {
+    const fs::path dir = GAUGE_DEMO_DIR;
+    const int status =
+        render_panel((dir / (std::string(module) + ".cfg")).string(),
+                     (dir / (std::string(module) + ".flight")).string(), out, options, runner);
+    if (status != 0) return status;
+  }
   return 0;
 }
 
@@ -119,10 +267,19 @@ int main(int argc, char** argv) {
   }
   const std::string command = args[0];
   args.erase(args.begin());
+  Options options;
+  if (!parse_options(args, options)) {
+    std::cerr << USAGE;
+    return 2;
+  }
   try {
-    if (command == "demo") return demo();
-    if (command == "list" && args.size() == 1) return list(args[0]);
-    if (command == "run") return run(args);
+    if (command == "demo") return demo(options);
+    if (command == "list" && options.files.size() == 1) return list(options.files[0]);
+    if (command == "run") return run(options);
+    if (command == "render") return render(options);
+  } catch (const bench::ScriptError& e) {
+    std::cerr << e.what() << "\n";
+    return 2;
   } catch (const std::exception& e) {
     std::cerr << "gauge-bench: " << e.what() << "\n";
     return 2;

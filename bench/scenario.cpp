@@ -208,9 +208,18 @@ ScenarioRunner::ScenarioRunner(std::ostream& out, ModuleResolver resolver)
 ScenarioRunner::~ScenarioRunner() = default;
 
 void ScenarioRunner::run(const std::string& file, std::string_view text) {
+  begin();
+  run_on_host(file, text);
+}
+
+void ScenarioRunner::begin() {
   host_.reset();
   host_ = std::make_unique<host::Host>();
   if (trace_) host_->set_trace(&out_);
+}
+
+void ScenarioRunner::run_on_host(const std::string& file, std::string_view text) {
+  if (!host_) begin();
   Context context;
   context.file = file;
   context.host = host_.get();

@@ -47,6 +47,12 @@ class ScenarioRunner {
   // "FILE:LINE: expected ..., got ..."; a script error throws ScriptError.
   void run(const std::string& file, std::string_view text);
 
+  // A fresh host, and a script run on the host as it is (a flight state after a panel).
+  void begin();
+  void run_on_host(const std::string& file, std::string_view text);
+
+  std::string resolve_module(const std::string& name) const { return resolver_(name); }
+
   int passed() const { return passed_; }
   int failed() const { return failed_; }
 

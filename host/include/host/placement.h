@@ -79,10 +79,12 @@ class Placement {
   std::vector<gauge::MOUSERECT>& mouse_rects() { return mouse_; }
   const std::vector<MouseArea>& mouse_areas() const { return areas_; }
 
-  // Where the panel author put the gauge on its window, and how wide; 0 takes its default.
+  // Where the panel author put the gauge on its window, and how large; a width of 0 takes the
+  // root picture's, a height of 0 follows the width in the root picture's proportions.
   int x = 0;
   int y = 0;
   int width = 0;
+  int height = 0;
 
  private:
   void copy_elements(const gauge::ELEMENT_HEADER* original, int parent, int depth);

@@ -127,14 +127,15 @@ class Surfaces {
   std::map<const Image*, Entry> dimmed_;
 };
 
-// A gauge as laid on the window: its root picture's size and the scale to its placed width.
+// A gauge as laid on the window: its root picture's size and the scales to its placed size.
 struct Layout {
   const Placement* placement;
   int natural_width;
   int natural_height;
   int width;
   int height;
-  double scale;
+  double scale_x;
+  double scale_y;
 };
 
 class Painter {
@@ -158,10 +159,14 @@ class Painter {
     }
     w = std::clamp(w, 1, MAX_CANVAS);
     h = std::clamp(h, 1, MAX_CANVAS);
+    // The height follows the root picture's proportions unless the panel author gave one.
     const int width = placement.width > 0 ? std::min(placement.width, MAX_CANVAS) : w;
-    const double scale = static_cast<double>(width) / w;
-    const int height = std::clamp(static_cast<int>(std::lround(h * scale)), 1, MAX_CANVAS);
-    return {&placement, w, h, width, height, scale};
+    const double scale_x = static_cast<double>(width) / w;
+    const int height = placement.height > 0
+                           ? std::min(placement.height, MAX_CANVAS)
+                           : std::clamp(static_cast<int>(std::lround(h * scale_x)), 1, MAX_CANVAS);
+    const double scale_y = static_cast<double>(height) / h;
+    return {&placement, w, h, width, height, scale_x, scale_y};
   }
 
   void draw_background(cairo_t* cr) {
@@ -176,7 +181,7 @@ class Painter {
     cairo_rectangle(cr, placement.x, placement.y, gauge.width, gauge.height);
     cairo_clip(cr);
     cairo_translate(cr, placement.x, placement.y);
-    cairo_scale(cr, gauge.scale, gauge.scale);
+    cairo_scale(cr, gauge.scale_x, gauge.scale_y);
     for (std::size_t i = 0; i < placement.elements().size(); ++i) {
       if (!host_.drawn(placement, i)) continue;
       cairo_save(cr);
@@ -404,10 +409,10 @@ class Painter {
     cairo_clip(cr);
     cairo_set_line_width(cr, 1);
     auto outline = [&](const gauge::PIXRECT& box, Rgb colour) {
-      const double x0 = std::round(placement.x + box.x * gauge.scale);
-      const double y0 = std::round(placement.y + box.y * gauge.scale);
-      const double x1 = std::round(placement.x + (box.x + box.width) * gauge.scale);
-      const double y1 = std::round(placement.y + (box.y + box.height) * gauge.scale);
+      const double x0 = std::round(placement.x + box.x * gauge.scale_x);
+      const double y0 = std::round(placement.y + box.y * gauge.scale_y);
+      const double x1 = std::round(placement.x + (box.x + box.width) * gauge.scale_x);
+      const double y1 = std::round(placement.y + (box.y + box.height) * gauge.scale_y);
       if (!usable(x0, y0, x1, y1) || x1 - x0 < 1 || y1 - y0 < 1) return;
       cairo_rectangle(cr, x0 + 0.5, y0 + 0.5, x1 - x0 - 1, y1 - y0 - 1);
       set_colour(cr, colour, false);

@@ -66,6 +66,17 @@ class DirectoryBitmaps : public BitmapSource {
 // table and pixels of a BITMAP resource). 24-bit BI_RGB and 8-bit palettized, bottom-up or
 // top-down. Pure black becomes transparent. False, with the reason in `error`, for anything
 // else or anything cut short; nothing is read outside `bytes`.
+// Pictures from the module's own BITMAP resources, as the simulator finds them.
+class ResourceBitmaps : public BitmapSource {
+ public:
+  const Image* bitmap(const host::Module& module, std::int32_t id) override;
+  void take_warnings(std::vector<std::string>& out) override;
+
+ private:
+  std::map<std::pair<const host::Module*, std::int32_t>, std::unique_ptr<Image>> cache_;
+  std::vector<std::string> warnings_;
+};
+
 bool decode_bmp(std::span<const std::uint8_t> bytes, Image& image, std::string& error);
 bool decode_dib(std::span<const std::uint8_t> bytes, Image& image, std::string& error);
 
