@@ -180,7 +180,7 @@ int run(const Options& options) {
   return runner.failed() == 0 ? 0 : 1;
 }
 
-std::string slug(const std::string& text) {
+[[maybe_unused]] std::string slug(const std::string& text) {
   std::string out;
   for (char c : text) {
     if (std::isalnum(static_cast<unsigned char>(c))) {
