@@ -10,7 +10,7 @@ void FSAPI module_end() {}
 }  // namespace
 
 // The count must match the list below; the compiler checks it.
-using OrvalenLinkage = gauge::GaugesLinkageOf<21>;
+using OrvalenLinkage = gauge::GaugesLinkageOf<42>;
 
 extern "C" {
 
@@ -26,20 +26,24 @@ constinit const OrvalenLinkage Linkage = gauge::declare::linkage(
     orvalen::close_subpanel, orvalen::radios_toggle, orvalen::landing_view_toggle,
     orvalen::gps_toggle, orvalen::throttle_toggle, orvalen::compass_toggle, orvalen::fuel_toggle,
     orvalen::electricity_toggle,
-    // Radio_COM, Radio_ADF, Radio_NAV, Radio_IFF_XPDR, Autopilot_Switch, AP_Tester
+    // Radio_COM, Radio_ADF, Radio_NAV, Radio_IFF_XPDR
+    orvalen::autopilot_switch,
+    // AP_Tester
     orvalen::altimeter, orvalen::attitude, orvalen::turn_coordinator, orvalen::vertical_speed,
     orvalen::gyro_compass, orvalen::airspeed, orvalen::attitude_with_cage,
     // Oil_Temp_Press_1, Oil_Temp_Press_2, Tachometer, Manifold_Pressure, CHT_Indicator,
-    // Throttle_Quadrant, Hydr_Press_Indicator, Magnetos_Switch, Fuel_Quantity,
-    // ADF_VOR_Indicator
+    // Throttle_Quadrant, Hydr_Press_Indicator
+    orvalen::magnetos_switch,
+    // Fuel_Quantity, ADF_VOR_Indicator
     orvalen::waltham_clock,
     // OAT_Indicator
-    orvalen::whiskey_compass
-    // Voltmeter, ADF_VOR_Indicator_Small, NAV_GPS_Switch, Battery_Switch,
-    // Navigation_Lights_Switch, Landing_Lights_Switch, Beacon_Lights_Switch,
-    // Strobe_Lights_Switch, Panel_Lights_Switch, Pitot_Heat_Switch, Generator_Switch,
-    // Fuel_Valve, Avionics_Switch, Starter_Switch, Carburetor_Heat, Engine_Primer,
-    // Generator_Light, Gear_Warning_Light, Dive_Brake_Warning_Light, Tail_Hook_Warning_Light,
-    // Flaps_Warning_Light
-);
+    orvalen::whiskey_compass,
+    // Voltmeter, ADF_VOR_Indicator_Small
+    orvalen::nav_gps_switch, orvalen::battery_switch, orvalen::navigation_lights_switch,
+    orvalen::landing_lights_switch, orvalen::beacon_lights_switch, orvalen::strobe_lights_switch,
+    orvalen::panel_lights_switch, orvalen::pitot_heat_switch, orvalen::generator_switch,
+    orvalen::fuel_valve, orvalen::avionics_switch, orvalen::starter_switch,
+    orvalen::carburetor_heat, orvalen::engine_primer, orvalen::generator_light,
+    orvalen::gear_warning_light, orvalen::dive_brake_warning_light,
+    orvalen::tail_hook_warning_light, orvalen::flaps_warning_light);
 }

@@ -19,6 +19,29 @@ extern const gauge::GAUGEHDR compass_toggle;
 extern const gauge::GAUGEHDR fuel_toggle;
 extern const gauge::GAUGEHDR electricity_toggle;
 
+// Switches and warning lights.
+extern const gauge::GAUGEHDR avionics_switch;
+extern const gauge::GAUGEHDR battery_switch;
+extern const gauge::GAUGEHDR beacon_lights_switch;
+extern const gauge::GAUGEHDR landing_lights_switch;
+extern const gauge::GAUGEHDR navigation_lights_switch;
+extern const gauge::GAUGEHDR panel_lights_switch;
+extern const gauge::GAUGEHDR pitot_heat_switch;
+extern const gauge::GAUGEHDR strobe_lights_switch;
+extern const gauge::GAUGEHDR autopilot_switch;
+extern const gauge::GAUGEHDR nav_gps_switch;
+extern const gauge::GAUGEHDR magnetos_switch;
+extern const gauge::GAUGEHDR fuel_valve;
+extern const gauge::GAUGEHDR generator_switch;
+extern const gauge::GAUGEHDR starter_switch;
+extern const gauge::GAUGEHDR carburetor_heat;
+extern const gauge::GAUGEHDR engine_primer;
+extern const gauge::GAUGEHDR generator_light;
+extern const gauge::GAUGEHDR gear_warning_light;
+extern const gauge::GAUGEHDR dive_brake_warning_light;
+extern const gauge::GAUGEHDR tail_hook_warning_light;
+extern const gauge::GAUGEHDR flaps_warning_light;
+
 // Flight instruments.
 extern const gauge::GAUGEHDR airspeed;
 extern const gauge::GAUGEHDR altimeter;

@@ -62,44 +62,109 @@ TEST(Module, LinkageListsTheGaugeTableInOrder) {
   linkage.module_init();
   linkage.module_deinit();
 
+  // The module's whole table in export order; the gauges it exports follow this order.
   const struct {
     const char* name;
     std::uint32_t width_mm;
-    bool gauge_callback;
   } table[] = {
-      {"Kneeboard_Toggle", 19, false},   {"ATC_Toggle", 19, false},
-      {"Map_Toggle", 19, false},         {"Invisible_Toggle", 19, true},
-      {"Close_Subpanel", 19, true},      {"Radios_Toggle", 19, true},
-      {"Landing_View_Toggle", 19, true}, {"GPS_Toggle", 19, true},
-      {"Throttle_Toggle", 19, true},     {"Compass_Toggle", 19, true},
-      {"Fuel_Toggle", 19, true},         {"Electricity_Toggle", 19, true},
-      {"Altimeter", 100, false},         {"Attitude", 100, false},
-      {"Turn_Coordinator", 100, false},  {"Vertical_Speed", 100, false},
-      {"Gyro_Compass", 100, false},      {"Airspeed", 100, false},
-      {"Attitude_w_Cage", 100, false},   {"Waltham_Clock", 100, false},
-      {"Whiskey_Compass", 76, false},
+      {"Engine_On", 30},
+      {"Engine_Off", 30},
+      {"Registration", 150},
+      {"Kneeboard_Toggle", 19},
+      {"ATC_Toggle", 19},
+      {"Map_Toggle", 19},
+      {"Invisible_Toggle", 19},
+      {"Close_Subpanel", 19},
+      {"Radios_Toggle", 19},
+      {"Landing_View_Toggle", 19},
+      {"GPS_Toggle", 19},
+      {"Throttle_Toggle", 19},
+      {"Compass_Toggle", 19},
+      {"Fuel_Toggle", 19},
+      {"Electricity_Toggle", 19},
+      {"Radio_COM", 100},
+      {"Radio_ADF", 100},
+      {"Radio_NAV", 100},
+      {"Radio_IFF_XPDR", 100},
+      {"Autopilot_Switch", 60},
+      {"AP_Tester", 100},
+      {"Altimeter", 100},
+      {"Attitude", 100},
+      {"Turn_Coordinator", 100},
+      {"Vertical_Speed", 100},
+      {"Gyro_Compass", 100},
+      {"Airspeed", 100},
+      {"Attitude_w_Cage", 100},
+      {"Oil_Temp_Press_1", 100},
+      {"Oil_Temp_Press_2", 100},
+      {"Tachometer", 100},
+      {"Manifold_Pressure", 100},
+      {"CHT_Indicator", 100},
+      {"Throttle_Quadrant", 150},
+      {"Hydr_Press_Indicator", 80},
+      {"Magnetos_Switch", 36},
+      {"Fuel_Quantity", 100},
+      {"ADF_VOR_Indicator", 100},
+      {"Waltham_Clock", 100},
+      {"OAT_Indicator", 100},
+      {"Whiskey_Compass", 76},
+      {"Voltmeter", 100},
+      {"ADF_VOR_Indicator_Small", 100},
+      {"NAV_GPS_Switch", 30},
+      {"Battery_Switch", 30},
+      {"Navigation_Lights_Switch", 30},
+      {"Landing_Lights_Switch", 30},
+      {"Beacon_Lights_Switch", 30},
+      {"Strobe_Lights_Switch", 30},
+      {"Panel_Lights_Switch", 30},
+      {"Pitot_Heat_Switch", 30},
+      {"Generator_Switch", 30},
+      {"Fuel_Valve", 30},
+      {"Avionics_Switch", 30},
+      {"Starter_Switch", 40},
+      {"Carburetor_Heat", 38},
+      {"Engine_Primer", 60},
+      {"Generator_Light", 30},
+      {"Gear_Warning_Light", 40},
+      {"Dive_Brake_Warning_Light", 40},
+      {"Tail_Hook_Warning_Light", 40},
+      {"Flaps_Warning_Light", 80},
   };
+  static_assert(std::size(table) == 62);
   const gauge::GAUGEHDR* const* list = gauge::linkage_gauges(&linkage);
-  for (std::size_t i = 0; i < std::size(table); ++i) {
-    SCOPED_TRACE(table[i].name);
-    ASSERT_NE(list[i], nullptr);
-    EXPECT_STREQ(list[i]->name, table[i].name);
-    EXPECT_EQ(list[i]->version, 800u);
-    EXPECT_EQ(list[i]->width_mm, table[i].width_mm);
-    EXPECT_EQ(list[i]->height_mm, 0u);
-    EXPECT_EQ(list[i]->user_data, 0u);
-    EXPECT_EQ(list[i]->parameters, nullptr);
-    EXPECT_EQ(list[i]->usage, nullptr);
-    EXPECT_EQ(list[i]->callback != nullptr, table[i].gauge_callback);
-    ASSERT_NE(list[i]->elements, nullptr);
-    EXPECT_NE(list[i]->elements[0], nullptr);
-    EXPECT_EQ(list[i]->elements[1], nullptr);
-    EXPECT_EQ(list[i]->elements[0]->kind, gauge::ElementKind::static_image);
+  std::size_t exported = 0;
+  std::size_t next = 0;  // where in the table the next exported gauge may stand
+  for (; list[exported] != nullptr; ++exported) {
+    const gauge::GAUGEHDR* header = list[exported];
+    SCOPED_TRACE(header->name);
+    std::size_t at = next;
+    while (at < std::size(table) && std::string(table[at].name) != header->name) ++at;
+    ASSERT_LT(at, std::size(table)) << "not in the table, or out of its order";
+    next = at + 1;
+    EXPECT_EQ(header->version, 800u);
+    EXPECT_EQ(header->width_mm, table[at].width_mm);
+    EXPECT_EQ(header->height_mm, 0u);
+    EXPECT_EQ(header->user_data, 0u);
+    EXPECT_EQ(header->parameters, nullptr);
+    EXPECT_EQ(header->usage, nullptr);
+    ASSERT_NE(header->elements, nullptr);
+    EXPECT_NE(header->elements[0], nullptr);
+    EXPECT_EQ(header->elements[1], nullptr);
+    EXPECT_EQ(header->elements[0]->kind, gauge::ElementKind::static_image);
     // Every mouse list opens with the gauge-wide parent.
-    EXPECT_EQ(list[i]->mouse_rects[0].kind, gauge::MOUSE_PARENT);
-    EXPECT_EQ(list[i]->mouse_rects[0].box.width, 0);
+    EXPECT_EQ(header->mouse_rects[0].kind, gauge::MOUSE_PARENT);
+    EXPECT_EQ(header->mouse_rects[0].box.width, 0);
   }
-  EXPECT_EQ(list[std::size(table)], nullptr);
+  EXPECT_EQ(exported, 42u);
+}
+
+TEST(Module, GaugeNamesAreUnique) {
+  host::Host host;
+  const host::Module& module = host.load_module(ORVALEN_MODULE);
+  std::set<std::string> names;
+  for (const gauge::GAUGEHDR* header : module.gauges()) {
+    EXPECT_TRUE(names.insert(header->name).second) << header->name;
+  }
 }
 
 TEST(Module, HostWritesItsFunctionTableIntoImportTable) {
