@@ -344,8 +344,8 @@ void ScenarioRunner::command(Context& c, const std::vector<Word>& w) {
     host.aircraft().set_failure(kind, w[2].text == "on");
   } else if (name == "sim") {
     arity(c, w, 2, 2, "sim on|off");
-    if (w[1].text == "on") c.error("sim on: this bench does not simulate event effects yet");
-    if (w[1].text != "off") c.error("usage: sim on|off");
+    if (w[1].text != "on" && w[1].text != "off") c.error("usage: sim on|off");
+    host.set_simulation(w[1].text == "on");
   } else if (name == "update") {
     arity(c, w, 1, 2, "update [N]");
     const std::uint32_t cycles = w.size() == 2 ? unsigned_word(c, w[1], "cycle count") : 1;

@@ -7,6 +7,7 @@
 #include "host/calibration.h"
 #include "host/numbers.h"
 #include "host/platform_link.h"
+#include "host/simulation.h"
 #include "host/tooltip.h"
 
 namespace host {
@@ -216,6 +217,31 @@ void Host::update() {
     for (std::size_t i = 0; i < placement->elements().size(); ++i) evaluate(*placement, i);
     service(*placement, gauge::SERVICE_PRE_DRAW, 0);
   }
+  apply_window_changes();
+}
+
+void Host::simulate(std::uint32_t event, std::uint32_t value) {
+  if (!simulation_) return;
+  constexpr std::uint32_t OPEN = 66507, CLOSE = 66508, TOGGLE = 66506;
+  if (event == OPEN || event == CLOSE || event == TOGGLE) {
+    window_changes_.emplace_back(value, event == OPEN ? 1 : event == CLOSE ? -1 : 0);
+  } else {
+    apply_event(aircraft_, event, value);
+  }
+}
+
+// Windows change between module calls, never inside one: opening a window installs gauges.
+void Host::apply_window_changes() {
+  while (!window_changes_.empty()) {
+    const auto [ident, change] = window_changes_.front();
+    window_changes_.erase(window_changes_.begin());
+    const bool open = change > 0 || (change == 0 && !window_open(ident));
+    if (open) {
+      open_window(ident);
+    } else {
+      close_window(ident);
+    }
+  }
 }
 
 void Host::evaluate(Placement& placement, std::size_t index) {
@@ -332,6 +358,7 @@ bool Host::click(Placement& placement, int x, int y, Click kind, int repeats) {
     if (rect.event_id != 0) {
       if (tracing()) trace("== event " + std::to_string(rect.event_id) + " 0");
       record({Event::Kind::key, rect.event_id, 0});
+      simulate(rect.event_id, 0);
     } else if (rect.callback != nullptr) {
       gauge::MOUSE_CLICK where{{x - hit.box.x, y - hit.box.y}, &placement.header()};
       if (tracing()) {
@@ -341,6 +368,7 @@ bool Host::click(Placement& placement, int x, int y, Click kind, int repeats) {
       rect.callback(&where, flag);
     }
   }
+  apply_window_changes();
   return true;
 }
 
@@ -400,6 +428,7 @@ void Host::trace(std::string_view line) {
 std::int32_t Host::panel_window_toggle(std::uint32_t ident) {
   if (tracing()) trace("<- panel_window_toggle " + std::to_string(ident));
   record({Event::Kind::window, ident, 0});
+  if (simulation_) window_changes_.emplace_back(ident, 0);
   return 1;
 }
 
@@ -407,6 +436,7 @@ std::int32_t Host::trigger_key_event(std::uint32_t event, std::uint32_t value) {
   if (tracing())
     trace("<- trigger_key_event " + std::to_string(event) + " " + std::to_string(value));
   record({Event::Kind::key, event, value});
+  simulate(event, value);
   return 0;
 }
 

@@ -68,6 +68,10 @@ class Host {
   // The bitmap an element shows now (an icon: its current picture; -1: none).
   std::int32_t shown_bitmap(const Placement& placement, std::size_t index) const;
 
+  // The simulated aircraft's effects of the events the modules send (off at first). Window
+  // events open, close and toggle windows once the call that sent them has returned.
+  void set_simulation(bool on) { simulation_ = on; }
+
   Aircraft& aircraft() { return aircraft_; }
   const std::vector<Event>& events() const { return events_; }
   void clear_events() { events_.clear(); }
@@ -94,6 +98,8 @@ class Host {
   };
 
   void service(Placement& placement, std::int32_t service_id, std::uintptr_t extra);
+  void simulate(std::uint32_t event, std::uint32_t value);
+  void apply_window_changes();
   void evaluate(Placement& placement, std::size_t index);
 
   Aircraft aircraft_;
@@ -102,6 +108,8 @@ class Host {
   std::map<std::uint32_t, Window> windows_;
   std::vector<Event> events_;
   std::ostream* trace_ = nullptr;
+  bool simulation_ = false;
+  std::vector<std::pair<std::uint32_t, int>> window_changes_;  // ident, +1 open, -1 close, 0 toggle
   std::vector<void*> table_;
 };
 
