@@ -86,23 +86,6 @@ bool read_file(const std::string& path, std::string& text) {
   return true;
 }
 
-void pictures(const gauge::ELEMENT_HEADER* element, std::vector<std::int32_t>& ids, int depth) {
-  if (element == nullptr || depth > 64) return;
-  if (element->bitmap_id >= 0) {
-    std::uint32_t count = 1;
-    if (element->kind == gauge::ElementKind::icon) {
-      count = reinterpret_cast<const gauge::ELEMENT_ICON*>(element)->image_count;
-    }
-    for (std::uint32_t i = 0; i < count; ++i) {
-      ids.push_back(element->bitmap_id + static_cast<std::int32_t>(i));
-    }
-  }
-  if (element->children == nullptr) return;
-  for (std::size_t i = 0; element->children[i] != nullptr; ++i) {
-    pictures(element->children[i], ids, depth + 1);
-  }
-}
-
 int list(const std::string& name) {
   const std::string path = bench::find_module(name);
   if (path.empty()) {
@@ -113,8 +96,7 @@ int list(const std::string& name) {
   const host::Module& module = host.load_module(path);
   int order = 0;
   for (const gauge::GAUGEHDR* header : module.gauges()) {
-    std::vector<std::int32_t> ids;
-    if (header->elements != nullptr) pictures(header->elements[0], ids, 0);
+    const std::vector<std::int32_t> ids = host::gauge_pictures(*header);
     std::cout << ++order << "\t" << header->name << "\t" << header->width_mm << " mm\t";
     for (std::size_t i = 0; i < ids.size(); ++i) std::cout << (i ? " " : "") << ids[i];
     std::cout << "\n";

@@ -49,7 +49,6 @@ function(gauge_module_resources target)
     target_sources(${target} PRIVATE ${rc})
     return()
   endif()
-  enable_language(ASM)
   set(section ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.bin)
   set(assembly ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.S)
   add_custom_command(OUTPUT ${section}

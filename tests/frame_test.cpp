@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "platform/resources.h"
 
 namespace {
 
@@ -164,6 +165,25 @@ TEST(Module, GaugeNamesAreUnique) {
   std::set<std::string> names;
   for (const gauge::GAUGEHDR* header : module.gauges()) {
     EXPECT_TRUE(names.insert(header->name).second) << header->name;
+  }
+}
+
+TEST(Module, CarriesEveryPictureItsGaugesNameAndItsSounds) {
+  host::Host host;
+  const host::Module& module = host.load_module(ORVALEN_MODULE);
+  ASSERT_NE(module.resource_handle(), 0u);
+  for (const gauge::GAUGEHDR* header : module.gauges()) {
+    for (std::int32_t id : host::gauge_pictures(*header)) {
+      EXPECT_NE(platform::find_resource(module.resource_handle(), "BITMAP",
+                                        static_cast<std::uint32_t>(id))
+                    .data,
+                nullptr)
+          << header->name << " names bitmap " << id;
+    }
+  }
+  for (std::uint32_t id : {10u, 20u, 30u}) {
+    EXPECT_NE(platform::find_resource(module.resource_handle(), "WAVE", id).data, nullptr)
+        << "sound " << id;
   }
 }
 

@@ -78,6 +78,34 @@ Module::~Module() {
   if (handle_ != nullptr) close_library(handle_);
 }
 
+namespace {
+
+void collect_pictures(const gauge::ELEMENT_HEADER* element, std::vector<std::int32_t>& ids,
+                      int depth) {
+  if (element == nullptr || depth > 64) return;
+  if (element->bitmap_id >= 0) {
+    std::uint32_t count = 1;
+    if (element->kind == gauge::ElementKind::icon) {
+      count = reinterpret_cast<const gauge::ELEMENT_ICON*>(element)->image_count;
+    }
+    for (std::uint32_t i = 0; i < count && i < 1024; ++i) {
+      ids.push_back(element->bitmap_id + static_cast<std::int32_t>(i));
+    }
+  }
+  if (element->children == nullptr) return;
+  for (std::size_t i = 0; element->children[i] != nullptr; ++i) {
+    collect_pictures(element->children[i], ids, depth + 1);
+  }
+}
+
+}  // namespace
+
+std::vector<std::int32_t> gauge_pictures(const gauge::GAUGEHDR& header) {
+  std::vector<std::int32_t> ids;
+  if (header.elements != nullptr) collect_pictures(header.elements[0], ids, 0);
+  return ids;
+}
+
 const gauge::GAUGEHDR* Module::find(std::string_view gauge_name) const {
   for (const gauge::GAUGEHDR* header : gauges_) {
     if (header->name != nullptr && gauge_name == header->name) return header;

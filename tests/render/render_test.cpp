@@ -197,7 +197,7 @@ TEST_F(Render, StripShowsTheCellOfItsValueThroughItsWindow) {
   }
 }
 
-TEST_F(Render, SpriteTurnsClockwiseThenShiftsAlongItsOwnAxis) {
+TEST_F(Render, SpriteTurnsAnticlockwiseThenShiftsAlongItsOwnAxis) {
   show("Drums");
   const struct {
     double turns;  // quarter turns
@@ -205,8 +205,9 @@ TEST_F(Render, SpriteTurnsClockwiseThenShiftsAlongItsOwnAxis) {
     int x, y;
     Rgb shown;
   } cases[] = {
-      {0, 0, 36, 28, RED}, {1, 0, 36, 28, BLUE}, {2, 0, 36, 28, YELLOW}, {1, 0, 44, 28, RED},
-      {0, 8, 44, 28, RED}, {0, 8, 36, 28, FACE}, {1, 0, 36, 36, YELLOW}, {1, 8, 36, 36, BLUE},
+      {0, 0, 36, 28, RED},    {1, 0, 36, 28, GREEN}, {2, 0, 36, 28, YELLOW},
+      {1, 0, 44, 28, YELLOW}, {0, 8, 44, 28, RED},   {0, 8, 36, 28, FACE},
+      {1, 0, 36, 36, RED},    {1, 8, 36, 36, FACE},  {1, 8, 36, 20, GREEN},
   };
   for (const auto& c : cases) {
     host_.aircraft().set_token(21, c.turns);

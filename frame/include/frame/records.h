@@ -219,7 +219,7 @@ struct ELEMENT_SPRITE {
   SpriteCallback x_callback;
   SOURCE_SCALED y;
   SpriteCallback y_callback;
-  SOURCE_SCALED rotation;  // degrees, clockwise on the panel
+  SOURCE_SCALED rotation;  // degrees, anticlockwise on the panel
   SpriteCallback rotation_callback;
   PIXPOINT texture_center;  // gauge pixel about which the texture's centre turns
   float texture_scale_x;

@@ -38,4 +38,8 @@ class Module {
   std::vector<const gauge::GAUGEHDR*> gauges_;
 };
 
+// Every picture id a gauge's elements name, in depth-first order; an icon names its base id and
+// the ids after it, one per picture.
+std::vector<std::int32_t> gauge_pictures(const gauge::GAUGEHDR& header);
+
 }  // namespace host

@@ -324,7 +324,9 @@ class Painter {
           cairo_clip(cr);
         }
         cairo_translate(cr, s.texture_center.x, s.texture_center.y);
-        cairo_rotate(cr, turn * PI / 180);
+        // A sprite's rotation counts anticlockwise, a needle's angle clockwise: a gyro horizon's
+        // card and its bank pointer turn together.
+        cairo_rotate(cr, -turn * PI / 180);
         cairo_translate(cr, dx, dy);
         cairo_scale(cr, s.texture_scale_x, s.texture_scale_y);
         paint(cr, *image, -image->width / 2.0, -image->height / 2.0, dim);

@@ -1,0 +1,16 @@
+// One run of the generator: every picture and sound of a manifest into a directory, with the
+// listing that the module's build embeds them from.
+#pragma once
+
+#include <string>
+
+namespace art {
+
+// Listing lines: "BITMAP <id> <id>.bmp" and "WAVE <id> <id>.wav", in manifest order, paths
+// relative to the listing's directory.
+inline constexpr const char* LISTING = "resources.txt";
+
+// Throws ManifestError for a bad manifest and std::runtime_error when a file cannot be written.
+void generate(const std::string& manifest_path, const std::string& output_dir);
+
+}  // namespace art
