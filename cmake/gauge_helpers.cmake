@@ -1,10 +1,11 @@
-# Warnings are errors in the project's own code. GCC 12 at -O3 reports string concatenation in
-# libstdc++ as overlapping copies (-Wrestrict), a known false alarm: it stays off.
+# Warnings are errors in the project's own code. GCC 12 at -O3 reports string concatenation and
+# vector insertion inside libstdc++ as overlapping or overflowing copies (-Wrestrict,
+# -Wstringop-overflow), known false alarms of that compiler: they stay off.
 function(gauge_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion
                                            -Werror)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Wno-restrict)
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow)
   endif()
 endfunction()
 
