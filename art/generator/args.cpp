@@ -38,6 +38,14 @@ Colour Args::to_colour(const Token& token) const {
 
 double Args::number() { return to_number(take("a number")); }
 
+bool Args::number_follows() const {
+  if (next_ >= line_.args.size() || used_[next_] || line_.args[next_].quoted) return false;
+  const std::string& text = line_.args[next_].text;
+  double value = 0;
+  const auto [at, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && at == text.data() + text.size();
+}
+
 std::string Args::word() {
   const Token& token = take("a word");
   if (token.quoted) fail("expected a word, got \"" + token.text + "\"");
@@ -102,6 +110,12 @@ const Token* Args::named(std::string_view name, std::size_t count) {
 Colour Args::need_colour(std::string_view name) {
   const Token* token = named(name);
   if (token == nullptr) fail("needs '" + std::string(name) + " COLOUR'");
+  return to_colour(*token);
+}
+
+std::optional<Colour> Args::option_colour(std::string_view name) {
+  const Token* token = named(name);
+  if (token == nullptr) return std::nullopt;
   return to_colour(*token);
 }
 

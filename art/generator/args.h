@@ -23,6 +23,8 @@ class Args {
   // A set of values: items separated by commas, each a number or a range FROM..TO/STEP.
   std::vector<double> values();
   bool more() const { return next_ < line_.args.size(); }
+  // Whether the next positional argument is a number: lists of corners end at the first option.
+  bool number_follows() const;
 
   double option(std::string_view name, double fallback);
   std::optional<double> option(std::string_view name);
@@ -31,6 +33,7 @@ class Args {
   bool flag(std::string_view name);
   // An option that must be there: "colour cream".
   Colour need_colour(std::string_view name);
+  std::optional<Colour> option_colour(std::string_view name);
   // An option of several numbers: "within 131 127 88".
   std::optional<std::vector<double>> option_numbers(std::string_view name, std::size_t count);
 

@@ -39,7 +39,25 @@ void rounded_rectangle(cairo_t* cr, double x, double y, double w, double h, doub
 void op_circle(Args& args, Dial& d) {
   const Point c = read_point(args);
   const double r = args.number();
-  d.canvas.circle(c, r, args.need_colour("colour"));
+  const Colour colour = args.need_colour("colour");
+  if (const auto hot = args.option_colour("glow")) {
+    // A lens lit from behind, or a glass dome catching the light: brightest a little above
+    // and left of the middle, the rim in the circle's own colour.
+    cairo_pattern_t* glow =
+        cairo_pattern_create_radial(c.x - r * 0.2, c.y - r * 0.25, r * 0.05, c.x, c.y, r);
+    cairo_pattern_add_color_stop_rgb(glow, 0, hot->red, hot->green, hot->blue);
+    cairo_pattern_add_color_stop_rgb(glow, 0.45, (hot->red + colour.red) / 2,
+                                     (hot->green + colour.green) / 2,
+                                     (hot->blue + colour.blue) / 2);
+    cairo_pattern_add_color_stop_rgb(glow, 1, colour.red, colour.green, colour.blue);
+    cairo_new_path(d.canvas.cr());
+    cairo_arc(d.canvas.cr(), c.x, c.y, r, 0, 2 * PI);
+    cairo_set_source(d.canvas.cr(), glow);
+    cairo_fill(d.canvas.cr());
+    cairo_pattern_destroy(glow);
+  } else {
+    d.canvas.circle(c, r, colour);
+  }
   if (const auto width = args.option("outline")) {
     const Colour edge = args.need_colour("outline_colour");
     cairo_new_path(d.canvas.cr());
@@ -114,6 +132,21 @@ void op_band(Args& args, Dial& d) {
   d.canvas.source(colour);
   cairo_stroke(cr);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+}
+
+// A filled outline through its corners, for the symbols engraved on buttons.
+void op_polygon(Args& args, Dial& d) {
+  std::vector<Point> corners;
+  while (args.number_follows()) corners.push_back(read_point(args));
+  if (corners.size() < 3) args.fail("a polygon needs at least three corners: X1 Y1 X2 Y2 X3 Y3");
+  const Colour c = args.need_colour("colour");
+  cairo_t* cr = d.canvas.cr();
+  cairo_new_path(cr);
+  cairo_move_to(cr, corners[0].x, corners[0].y);
+  for (std::size_t i = 1; i < corners.size(); ++i) cairo_line_to(cr, corners[i].x, corners[i].y);
+  cairo_close_path(cr);
+  d.canvas.source(c);
+  cairo_fill(cr);
 }
 
 void op_line(Args& args, Dial& d) {
@@ -388,16 +421,13 @@ using Op = void (*)(Args&, Dial&);
 
 const std::map<std::string, Op, std::less<>>& ops() {
   static const std::map<std::string, Op, std::less<>> table = {
-      {"circle", op_circle}, {"ring", op_ring},
-      {"plate", op_plate},   {"hole", op_hole},
-      {"band", op_band},     {"line", op_line},
-      {"text", op_text},     {"index", op_index},
-      {"window", op_window}, {"screw", op_screw},
-      {"screws", op_screws}, {"knob", op_knob},
-      {"glass", op_glass},   {"calibration", op_calibration},
-      {"point", op_point},   {"angle", op_angle},
-      {"ticks", op_ticks},   {"numbers", op_numbers},
-      {"label", op_label},   {"arc", op_arc},
+      {"circle", op_circle},   {"ring", op_ring},   {"plate", op_plate},
+      {"hole", op_hole},       {"band", op_band},   {"line", op_line},
+      {"polygon", op_polygon}, {"text", op_text},   {"index", op_index},
+      {"window", op_window},   {"screw", op_screw}, {"screws", op_screws},
+      {"knob", op_knob},       {"glass", op_glass}, {"calibration", op_calibration},
+      {"point", op_point},     {"angle", op_angle}, {"ticks", op_ticks},
+      {"numbers", op_numbers}, {"label", op_label}, {"arc", op_arc},
   };
   return table;
 }

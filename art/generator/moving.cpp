@@ -1,5 +1,6 @@
-// Painters of the parts that move: needles and hands, knobs, the horizon card, heading strips,
-// the turn coordinator's ball and the attitude indicator's miniature aircraft. Each reads a
+// Painters of the parts that move: needles and hands, knobs, switch levers and keys, the horizon
+// card, heading strips, the turn coordinator's ball and the attitude indicator's miniature
+// aircraft. Each reads a
 // fixed set of properties; the geometry that the host relies on (pivots, scales per degree,
 // texture centres) is checked against the picture's size.
 #include "moving.h"
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "parts.h"
 
@@ -228,6 +231,215 @@ void paint_knob(const Entry& entry, const Manifest& manifest, Canvas& canvas) {
   }
 }
 
+namespace {
+
+// A rod's light: lit along the edge facing the upper left, with a streak of highlight.
+cairo_pattern_t* rod_light(Point lit_edge, Point dark_edge, Colour metal) {
+  cairo_pattern_t* p =
+      cairo_pattern_create_linear(lit_edge.x, lit_edge.y, dark_edge.x, dark_edge.y);
+  auto stop = [&](double at, double k) {
+    cairo_pattern_add_color_stop_rgb(p, at, std::clamp(metal.red * k, 0.035, 1.0),
+                                     std::clamp(metal.green * k, 0.035, 1.0),
+                                     std::clamp(metal.blue * k, 0.035, 1.0));
+  };
+  stop(0, 1.2);
+  stop(0.3, 1.9);
+  stop(0.55, 1.0);
+  stop(1, 0.45);
+  return p;
+}
+
+// The outline of a bar with round ends from `a` to `b`.
+void bar_path(cairo_t* cr, Point a, Point b, double half_width) {
+  const double along = std::atan2(b.y - a.y, b.x - a.x);
+  cairo_new_path(cr);
+  cairo_arc(cr, b.x, b.y, half_width, along - PI / 2, along + PI / 2);
+  cairo_arc(cr, a.x, a.y, half_width, along + PI / 2, along + 3 * PI / 2);
+  cairo_close_path(cr);
+}
+
+}  // namespace
+
+// A lever seen from the front, thrown or turned about its pivot towards `angle`: a toggle's
+// stalk tapering to a ball, or the flat grip of a key or rotary handle lying across the pivot
+// with a pointer towards the end that reads. A switch's other positions are the same entry at
+// other angles (`like` it, with a new `angle`), so all of them must fit the picture: what is
+// drawn, shadow included, is checked against its edges.
+void paint_lever(const Entry& entry, const Manifest& manifest, Canvas& canvas) {
+  const Properties p(
+      entry, manifest,
+      {"pivot", "angle", "colour", "stalk", "ball", "grip", "boss", "pointer", "shadow"});
+  Args pivot_args = p.need("pivot");
+  const Point pivot = read_point(pivot_args);
+  pivot_args.finish();
+  Args angle_args = p.need("angle");
+  const double angle = angle_args.number();
+  angle_args.finish();
+  Args colour_args = p.need("colour");
+  const Colour colour = colour_args.colour();
+  colour_args.finish();
+
+  struct Stalk {
+    double length, base, tip;
+  };
+  std::optional<Stalk> stalk;
+  if (auto a = p.get("stalk")) {
+    Stalk s;
+    s.length = a->number();
+    s.base = a->option("width", 0.0);
+    s.tip = a->option("tip", s.base);
+    a->finish();
+    if (!(s.length > 0) || !(s.base > 0) || !(s.tip > 0)) {
+      p.fail("'stalk LENGTH width W [tip W]' needs a positive length and widths");
+    }
+    stalk = s;
+  }
+  std::optional<std::pair<double, Colour>> ball;
+  if (auto a = p.get("ball")) {
+    const double r = a->number();
+    ball = std::pair(r, a->option("colour", colour));
+    a->finish();
+    if (!stalk) p.fail("a ball sits on the end of a stalk");
+  }
+  struct Grip {
+    double length, width, tail;
+  };
+  std::optional<Grip> grip;
+  if (auto a = p.get("grip")) {
+    Grip g;
+    g.length = a->number();
+    g.width = a->option("width", 0.0);
+    g.tail = a->option("tail", 0.0);
+    a->finish();
+    if (!(g.width > 0) || !(g.length > g.width / 2) || g.tail < 0) {
+      p.fail("'grip LENGTH width W [tail T]' needs a width and a length beyond half of it");
+    }
+    grip = g;
+  }
+  if (!stalk && !grip) p.fail("a lever needs a 'stalk' or a 'grip'");
+  std::optional<std::pair<double, Colour>> boss;
+  if (auto a = p.get("boss")) {
+    const double r = a->number();
+    boss = std::pair(r, a->option("colour", colour));
+    a->finish();
+  }
+  std::optional<std::pair<double, Colour>> pointer;
+  if (auto a = p.get("pointer")) {
+    const Colour c = a->need_colour("colour");
+    const double w = a->option("width", grip ? std::max(1.5, grip->width * 0.18) : 1.5);
+    a->finish();
+    if (!grip) p.fail("a pointer is marked on a grip");
+    pointer = std::pair(w, c);
+  }
+  std::optional<std::pair<Point, Colour>> shadow;
+  if (auto a = p.get("shadow")) {
+    const Point offset = read_point(*a);
+    shadow = std::pair(offset, a->need_colour("colour"));
+    a->finish();
+  }
+
+  const Point tip = stalk ? polar(pivot, stalk->length, angle) : pivot;
+  const Point grip_end = grip ? polar(pivot, grip->length, angle) : pivot;
+  const Point grip_tail = grip ? polar(pivot, -grip->tail, angle) : pivot;
+
+  // Everything drawn lies within these discs.
+  std::vector<std::pair<Point, double>> reach;
+  if (stalk) {
+    reach.emplace_back(pivot, stalk->base / 2);
+    reach.emplace_back(tip, std::max(stalk->tip / 2, ball ? ball->first : 0.0));
+  }
+  if (grip) {
+    reach.emplace_back(grip_end, grip->width / 2);
+    reach.emplace_back(grip_tail, grip->width / 2);
+  }
+  if (boss) reach.emplace_back(pivot, boss->first);
+  const Point no_offset{0, 0};
+  for (const Point& shift : {no_offset, shadow ? shadow->first : no_offset}) {
+    for (const auto& [c, r] : reach) {
+      if (c.x + shift.x - r < 0 || c.y + shift.y - r < 0 || c.x + shift.x + r > entry.width ||
+          c.y + shift.y + r > entry.height) {
+        p.fail("the lever at " + std::to_string(static_cast<int>(angle)) +
+               " degrees does not fit in the picture");
+      }
+    }
+  }
+
+  cairo_t* cr = canvas.cr();
+  // The side of the lever that faces the light, the upper left.
+  const Point across = [&] {
+    const Point n = polar({0, 0}, 1, angle - 90);
+    return n.x + n.y > 0 ? Point{-n.x, -n.y} : n;
+  }();
+  auto draw = [&](Point shift, const std::optional<Colour>& flat) {
+    cairo_save(cr);
+    cairo_translate(cr, shift.x, shift.y);
+    auto fill_with = [&](cairo_pattern_t* light) {
+      if (flat) {
+        canvas.source(*flat);
+      } else {
+        cairo_set_source(cr, light);
+      }
+      cairo_fill(cr);
+    };
+    if (boss) {
+      if (flat) {
+        canvas.circle(pivot, boss->first, *flat);
+      } else {
+        draw_knob(canvas, pivot, {boss->first, 0, boss->second, boss->second});
+      }
+    }
+    if (grip) {
+      const double r = std::max(grip->length, grip->tail) + grip->width / 2;
+      cairo_pattern_t* light =
+          cairo_pattern_create_linear(pivot.x - r, pivot.y - r, pivot.x + r, pivot.y + r);
+      cairo_pattern_add_color_stop_rgb(light, 0, std::min(1.0, colour.red * 2.2 + 0.05),
+                                       std::min(1.0, colour.green * 2.2 + 0.05),
+                                       std::min(1.0, colour.blue * 2.2 + 0.05));
+      cairo_pattern_add_color_stop_rgb(light, 0.55, colour.red, colour.green, colour.blue);
+      cairo_pattern_add_color_stop_rgb(light, 1, std::max(0.035, colour.red * 0.5),
+                                       std::max(0.035, colour.green * 0.5),
+                                       std::max(0.035, colour.blue * 0.5));
+      bar_path(cr, grip_tail, grip_end, grip->width / 2);
+      fill_with(light);
+      cairo_pattern_destroy(light);
+      if (pointer && !flat) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        canvas.line(polar(pivot, std::min(grip->width * 0.2, grip->length / 3), angle),
+                    polar(pivot, grip->length - grip->width * 0.3, angle), pointer->first,
+                    pointer->second);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+      }
+    }
+    if (stalk) {
+      const double b = stalk->base / 2, t = stalk->tip / 2;
+      cairo_pattern_t* light = rod_light({pivot.x + across.x * b, pivot.y + across.y * b},
+                                         {pivot.x - across.x * b, pivot.y - across.y * b}, colour);
+      // The stalk rises from a rounded root in the middle of its bushing.
+      cairo_new_path(cr);
+      cairo_move_to(cr, pivot.x + across.x * b, pivot.y + across.y * b);
+      cairo_line_to(cr, tip.x + across.x * t, tip.y + across.y * t);
+      cairo_line_to(cr, tip.x - across.x * t, tip.y - across.y * t);
+      cairo_line_to(cr, pivot.x - across.x * b, pivot.y - across.y * b);
+      cairo_close_path(cr);
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, pivot.x, pivot.y, b, 0, 2 * PI);
+      cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+      fill_with(light);
+      cairo_pattern_destroy(light);
+      if (ball) {
+        if (flat) {
+          canvas.circle(tip, ball->first, *flat);
+        } else {
+          draw_sphere(canvas, tip, ball->first, ball->second);
+        }
+      }
+    }
+    cairo_restore(cr);
+  };
+  if (shadow) draw(shadow->first, shadow->second);
+  draw(no_offset, std::nullopt);
+}
+
 // The attitude indicator's card, a sprite texture: sky above and ground below its centre line,
 // pitch lines every few degrees. The host moves the card `travel` pixels per degree and then
 // draws the texture squashed to `squash` of its height, so the lines stand travel / squash
@@ -410,20 +622,7 @@ void paint_ball(const Entry& entry, const Manifest& manifest, Canvas& canvas) {
   if (c.x - r < 0 || c.y - r < 0 || c.x + r > entry.width || c.y + r > entry.height) {
     p.fail("the ball does not fit in the picture");
   }
-  cairo_pattern_t* shine =
-      cairo_pattern_create_radial(c.x - r * 0.35, c.y - r * 0.4, r * 0.05, c.x, c.y, r);
-  cairo_pattern_add_color_stop_rgb(shine, 0, std::min(1.0, base.red + 0.55),
-                                   std::min(1.0, base.green + 0.55),
-                                   std::min(1.0, base.blue + 0.55));
-  cairo_pattern_add_color_stop_rgb(shine, 0.35, base.red, base.green, base.blue);
-  cairo_pattern_add_color_stop_rgb(shine, 1, std::max(0.035, base.red * 0.5),
-                                   std::max(0.035, base.green * 0.5),
-                                   std::max(0.035, base.blue * 0.5));
-  cairo_new_path(canvas.cr());
-  cairo_arc(canvas.cr(), c.x, c.y, r, 0, 2 * PI);
-  cairo_set_source(canvas.cr(), shine);
-  cairo_fill(canvas.cr());
-  cairo_pattern_destroy(shine);
+  draw_sphere(canvas, c, r, base);
 }
 
 // The miniature aircraft of a gyro horizon, seen from behind: two wings either side of a centre

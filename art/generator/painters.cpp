@@ -16,7 +16,7 @@ struct Kind {
 };
 
 // Faces, covers, discs, plates and marks differ in what they show, not in how they are drawn.
-constexpr std::array<Kind, 11> KINDS = {{
+constexpr std::array<Kind, 12> KINDS = {{
     {"face", paint_dial, true},
     {"cover", paint_dial, true},
     {"disc", paint_dial, true},
@@ -24,6 +24,7 @@ constexpr std::array<Kind, 11> KINDS = {{
     {"mark", paint_dial, true},
     {"needle", paint_needle, false},
     {"knob", paint_knob, false},
+    {"lever", paint_lever, false},
     {"card", paint_card, false},
     {"strip", paint_strip, false},
     {"ball", paint_ball, false},

@@ -1,7 +1,7 @@
 // The painters, one per kind of picture. A dial painter draws faces, covers, discs, plates and
 // marks from their lines in order (circles, rings, ticks and numbers on a needle's scale, ...);
-// the other kinds are drawn from a fixed set of properties: needles, knobs, horizon cards,
-// heading strips, balls and the attitude indicator's miniature aircraft.
+// the other kinds are drawn from a fixed set of properties: needles, knobs, switch levers and
+// keys, horizon cards, heading strips, balls and the attitude indicator's miniature aircraft.
 #pragma once
 
 #include <string_view>

@@ -94,6 +94,23 @@ void draw_screw(const Canvas& canvas, Point centre, double radius, double slot_d
               polar(centre, radius * 0.8, slot_degrees + 180), std::max(1.0, radius * 0.25), slot);
 }
 
+void draw_sphere(const Canvas& canvas, Point c, double r, Colour base) {
+  cairo_pattern_t* shine =
+      cairo_pattern_create_radial(c.x - r * 0.35, c.y - r * 0.4, r * 0.05, c.x, c.y, r);
+  cairo_pattern_add_color_stop_rgb(shine, 0, std::min(1.0, base.red + 0.55),
+                                   std::min(1.0, base.green + 0.55),
+                                   std::min(1.0, base.blue + 0.55));
+  cairo_pattern_add_color_stop_rgb(shine, 0.35, base.red, base.green, base.blue);
+  cairo_pattern_add_color_stop_rgb(shine, 1, std::max(0.035, base.red * 0.5),
+                                   std::max(0.035, base.green * 0.5),
+                                   std::max(0.035, base.blue * 0.5));
+  cairo_new_path(canvas.cr());
+  cairo_arc(canvas.cr(), c.x, c.y, r, 0, 2 * PI);
+  cairo_set_source(canvas.cr(), shine);
+  cairo_fill(canvas.cr());
+  cairo_pattern_destroy(shine);
+}
+
 Properties::Properties(const Entry& entry, const Manifest& manifest,
                        std::initializer_list<std::string_view> known)
     : entry_(entry), manifest_(manifest) {

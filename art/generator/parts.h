@@ -1,4 +1,5 @@
-// Shapes that more than one painter draws: knurled knobs, screw heads, properties of an entry.
+// Shapes that more than one painter draws: knurled knobs, screw heads, spheres, properties of an
+// entry.
 #pragma once
 
 #include <map>
@@ -23,6 +24,8 @@ struct KnobStyle {
 void draw_knob(const Canvas& canvas, Point centre, const KnobStyle& style);
 void draw_screw(const Canvas& canvas, Point centre, double radius, double slot_degrees,
                 Colour metal);
+// A sphere lit from the upper left: a slip indicator's ball, the ball end of a toggle lever.
+void draw_sphere(const Canvas& canvas, Point centre, double radius, Colour base);
 
 // The lines of an entry whose kind takes each key once: found by key, each read through Args,
 // and every line of an unknown key reported.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -240,6 +241,83 @@ picture 2 cover 64x64 bits 8 like 1
   EXPECT_GT(distinct_colours, 256);  // so the palette really had to be chosen
 }
 
+// A switch's positions are one lever entry thrown to other angles, and only the picture index
+// tells the panel which way the switch is set: each picture's ball, or the pointer on its grip,
+// must stand where its angle says, at its length from the pivot.
+TEST_F(ArtTest, LeversStandWhereTheyAreThrown) {
+  const fs::path manifest = write_manifest("levers.manifest", R"(
+colour chrome 172 172 166
+colour knob 34 33 31
+colour cream 236 228 204
+colour shade 20 20 18
+picture 1 lever 60x64
+  pivot 30 32
+  angle -90
+  stalk 20 width 5 tip 3
+  ball 4
+  colour chrome
+  shadow 2 2 colour shade
+picture 2 lever 60x64 like 1
+  angle 90
+picture 3 lever 60x64 like 1
+  angle 0
+picture 4 lever 60x64 like 1
+  angle -150
+picture 5 lever 60x64
+  pivot 30 32
+  angle -30
+  boss 8 colour knob
+  grip 20 width 10 tail 18
+  pointer colour cream
+  colour knob
+picture 6 lever 60x64 like 5
+  angle 110
+)");
+  art::generate(manifest.string(), (dir_ / "out").string());
+  struct Case {
+    int id;
+    double angle;
+    bool by_pointer;  // found by the pointer's colour; otherwise by all ink beyond the root
+  };
+  const Case cases[] = {{1, -90, false},  {2, 90, false}, {3, 0, false},
+                        {4, -150, false}, {5, -30, true}, {6, 110, true}};
+  const double px = 30, py = 32;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("lever " + std::to_string(c.id));
+    const Bytes b = read(dir_ / "out" / (std::to_string(c.id) + ".bmp"));
+    ASSERT_EQ(u32(b, 18), 60u);
+    ASSERT_EQ(u32(b, 22), 64u);
+    double sx = 0, sy = 0, reach = 0;
+    int n = 0;
+    for (int row = 0; row < 64; ++row) {
+      for (int x = 0; x < 60; ++x) {
+        const std::size_t at = u32(b, 10) + static_cast<std::size_t>(row) * 180 + x * 3;
+        const int blue = b.at(at), green = b.at(at + 1), red = b.at(at + 2);
+        if (std::max({red, green, blue}) < 40) continue;             // clear, or the lever's shadow
+        const double dx = x + 0.5 - px, dy = (63 - row) + 0.5 - py;  // rows run bottom-up
+        const double r = std::hypot(dx, dy);
+        const bool cream =
+            std::abs(red - 236) < 40 && std::abs(green - 228) < 40 && std::abs(blue - 204) < 40;
+        if (c.by_pointer ? !cream : r < 12) continue;
+        sx += dx;
+        sy += dy;
+        reach = std::max(reach, r);
+        ++n;
+      }
+    }
+    ASSERT_GT(n, 10);
+    const double found = std::atan2(sy, sx) * 180 / art::PI;
+    const double off = std::fmod(std::abs(found - c.angle) + 360, 360);
+    EXPECT_LT(std::min(off, 360 - off), 2) << "points at " << found;
+    // The ball's far side (20 + 4 px), or the pointer, short of the grip's end.
+    if (c.by_pointer) {
+      EXPECT_NEAR(reach, 17, 1.5);
+    } else {
+      EXPECT_NEAR(reach, 24, 1.5);
+    }
+  }
+}
+
 TEST_F(ArtTest, ManifestMistakesNameTheFileAndLine) {
   struct Case {
     const char* text;
@@ -263,6 +341,9 @@ TEST_F(ArtTest, ManifestMistakesNameTheFileAndLine) {
       {"sound 10 click\n  bits 16\n  bytes 1913\n  resonance 2000\n", 1,
        "not a whole number of samples"},
       {"colour black 0 0 0\n", 1, "pure black is the transparent colour"},
+      {"colour c 9 9 9\npicture 1 lever 20x40\n  pivot 10 20\n  angle 90\n  stalk 14 width 3\n"
+       "  ball 3\n  colour c\npicture 2 lever 20x40 like 1\n  angle 180\n",
+       8, "the lever at 180 degrees does not fit in the picture"},
   };
   int n = 0;
   for (const Case& c : cases) {
