@@ -92,8 +92,11 @@ std::vector<unsigned char> pack_resources(const std::vector<Resource>& resources
   for (std::size_t i = 0; i < entries.size(); ++i) {
     std::memcpy(out.data() + sizeof header + i * sizeof(ResourceEntry), &entries[i],
                 sizeof(ResourceEntry));
-    std::memcpy(out.data() + entries[i].offset, resources[i].bytes.data(),
-                resources[i].bytes.size());
+    // An empty resource has no bytes to copy, and maybe no pointer to them.
+    if (!resources[i].bytes.empty()) {
+      std::memcpy(out.data() + entries[i].offset, resources[i].bytes.data(),
+                  resources[i].bytes.size());
+    }
   }
   return out;
 }
