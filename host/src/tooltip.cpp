@@ -12,7 +12,7 @@ namespace {
 // A printf conversion for one value: flags, width, precision and one conversion letter, nothing
 // else. Width and precision are bounded so the result fits its buffer.
 struct Conversion {
-  std::string spec;  // "%07.3f"
+  std::string printf_format;  // "%07.3f"
   char letter = 0;
 };
 
@@ -38,21 +38,21 @@ std::string apply(const Conversion& conversion, const TooltipValue& value) {
   char buffer[160];
   if (conversion.letter == 's') {
     const std::string text = value.is_text ? value.text : format_number(value.number);
-    std::snprintf(buffer, sizeof buffer, conversion.spec.c_str(), text.c_str());
+    std::snprintf(buffer, sizeof buffer, conversion.printf_format.c_str(), text.c_str());
     return buffer;
   }
   const double number = value.is_text ? std::atof(value.text.c_str()) : value.number;
   if (std::string_view("fFeEgG").find(conversion.letter) != std::string_view::npos) {
-    std::snprintf(buffer, sizeof buffer, conversion.spec.c_str(), number);
+    std::snprintf(buffer, sizeof buffer, conversion.printf_format.c_str(), number);
     return buffer;
   }
   // Integer conversions take the value truncated toward zero; a non-number shows as 0.
   const long long whole = number > -9.2e18 && number < 9.2e18 ? static_cast<long long>(number) : 0;
   if (conversion.letter == 'c') {
-    std::snprintf(buffer, sizeof buffer, conversion.spec.c_str(), static_cast<int>(whole & 0xFF));
+    std::snprintf(buffer, sizeof buffer, conversion.printf_format.c_str(), static_cast<int>(whole & 0xFF));
     return buffer;
   }
-  std::string with_length = conversion.spec;
+  std::string with_length = conversion.printf_format;
   with_length.insert(with_length.size() - 1, "ll");
   std::snprintf(buffer, sizeof buffer, with_length.c_str(), whole);
   return buffer;
