@@ -247,6 +247,8 @@ TEST_F(FixtureHost, ClicksReachTheInnermostRectangleThatTakesThem) {
   EXPECT_EQ(events(), (Strings{"91000=5002", "91000=10005", "91001=10005", "91002=49049"}));
   EXPECT_FALSE(host.click(p, 300, 300, host::Click::left));
   EXPECT_FALSE(host.click(p, 10, 10, host::Click::drag));
+  host.close_window(0);
+  EXPECT_FALSE(host.click(p, 10, 10, host::Click::left));
   EXPECT_EQ(events(), Strings{});
 }
 

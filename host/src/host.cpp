@@ -347,6 +347,8 @@ std::int32_t Host::shown_bitmap(const Placement& placement, std::size_t index) c
 }
 
 bool Host::click(Placement& placement, int x, int y, Click kind, int repeats) {
+  // A gauge on a window that is not shown cannot be clicked.
+  if (!window_open(placement.window())) return false;
   const std::uint32_t flag = kind == Click::left    ? gauge::CLICK_LEFT
                              : kind == Click::right ? gauge::CLICK_RIGHT
                                                     : gauge::CLICK_LEFT_DRAG;

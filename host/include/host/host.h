@@ -55,7 +55,8 @@ class Host {
   // One panel cycle over every open gauge in placement order.
   void update();
 
-  // A click at gauge pixel (x, y); false when no rectangle there takes it. `repeats` counts the
+  // A click at gauge pixel (x, y); false when no rectangle there takes it, or the gauge's window
+  // is not open. `repeats` counts the
   // deliveries while held, for rectangles that repeat.
   bool click(Placement& placement, int x, int y, Click kind, int repeats = 1);
 
