@@ -2,13 +2,6 @@
 #include "frame/declare.h"
 #include "orvalen_instr/gauges.h"
 
-namespace {
-
-void FSAPI module_start() {}
-void FSAPI module_end() {}
-
-}  // namespace
-
 // The count must match the list below; the compiler checks it.
 using OrvalenLinkage = gauge::GaugesLinkageOf<42>;
 
@@ -20,7 +13,6 @@ GAUGE_EXPORT gauge::ImportTable ImportTable = {{gauge::IMPORT_TABLE_HOST, nullpt
 // they will stand.
 GAUGE_EXPORT extern const OrvalenLinkage Linkage;
 constinit const OrvalenLinkage Linkage = gauge::declare::linkage(
-    module_start, module_end,
     // Engine_On, Engine_Off, Registration
     orvalen::kneeboard_toggle, orvalen::atc_toggle, orvalen::map_toggle, orvalen::invisible_toggle,
     orvalen::close_subpanel, orvalen::radios_toggle, orvalen::landing_view_toggle,

@@ -168,17 +168,11 @@ constinit const GAUGEHDR broken =
 
 }  // namespace render_fixture
 
-namespace {
-void FSAPI module_start() {}
-void FSAPI module_end() {}
-}  // namespace
-
 extern "C" {
 
 GAUGE_EXPORT gauge::ImportTable ImportTable = {{gauge::IMPORT_TABLE_HOST, nullptr}, {0, nullptr}};
 
 GAUGE_EXPORT extern const gauge::GaugesLinkageOf<4> Linkage;
-constinit const gauge::GaugesLinkageOf<4> Linkage =
-    gauge::declare::linkage(module_start, module_end, render_fixture::dial, render_fixture::drums,
-                            render_fixture::readouts, render_fixture::broken);
+constinit const gauge::GaugesLinkageOf<4> Linkage = gauge::declare::linkage(
+    render_fixture::dial, render_fixture::drums, render_fixture::readouts, render_fixture::broken);
 }

@@ -134,11 +134,14 @@ constexpr GAUGEHDR gauge_header(const char* name, std::uint32_t width_mm,
   return {HEADER_VERSION, name, root, width_mm, 0, mouse, callback, 0, nullptr, nullptr};
 }
 
+// A module's start and end routines: there is no module-wide set-up, nor tear-down.
+inline void FSAPI module_start() {}
+inline void FSAPI module_end() {}
+
 // The `Linkage` record: the module's gauge headers in table order, then null.
 template <typename... Headers>
-constexpr GaugesLinkageOf<sizeof...(Headers)> linkage(void(FSAPI* start)(), void(FSAPI* end)(),
-                                                      const Headers&... headers) {
-  return {{MODULE_ID, start, end, 0, 0, MODULE_VERSION}, {&headers..., nullptr}};
+constexpr GaugesLinkageOf<sizeof...(Headers)> linkage(const Headers&... headers) {
+  return {{MODULE_ID, module_start, module_end, 0, 0, MODULE_VERSION}, {&headers..., nullptr}};
 }
 
 }  // namespace gauge::declare
