@@ -236,13 +236,8 @@ constinit const ELEMENT_STATIC_IMAGE bezel =
     static_image(3070, {0, 0}, FLAGS_PLAIN, elements<glass>);
 constinit const ELEMENT_STATIC_IMAGE glass =
     static_image(340, {0, 0}, FLAGS_LIT_MOVING, elements<cage_knob>);
-constinit const ELEMENT_ICON cage_knob = {
-    .header = layer(ElementKind::icon, 370, {194, 204}, FLAGS_PLAIN),
-    .source = token(825),
-    .callback = cage_state,
-    .image_count = 3,
-    .scale = 1,
-};
+constinit const ELEMENT_ICON cage_knob =
+    icon(370, {194, 204}, FLAGS_PLAIN, token(825), cage_state, 3);
 
 constexpr MOUSERECT mouse[] = {
     gauge_area(),
@@ -286,13 +281,8 @@ constinit const ELEMENT_SLIDER ball = {
     .y = {token(69), -9.0 / 16384},
     .y_callback = ball_lift,
 };
-constinit const ELEMENT_ICON tube_mark = {
-    .header = layer(ElementKind::icon, 420, {81, 110}, FLAGS_LIT, elements<miniature_aircraft>),
-    .source = no_token,
-    .callback = nullptr,
-    .image_count = 1,
-    .scale = 1,
-};
+constinit const ELEMENT_ICON tube_mark =
+    icon(420, {81, 110}, FLAGS_LIT, no_token, nullptr, 1, elements<miniature_aircraft>);
 constinit const ELEMENT_NEEDLE miniature_aircraft = {
     .header = layer(ElementKind::needle, 400, {99, 161}, FLAGS_LIT_MOVING, elements<cover>,
                     failure<18, 1>),

@@ -63,13 +63,8 @@ struct two_position {
     sound.on_service(service, extra, WAVE_SWITCH);
   }
 
-  static constexpr ELEMENT_ICON lever_icon = {
-      .header = layer(ElementKind::icon, 2380, {0, 0}, FLAGS_PLAIN),
-      .source = token(Switch.token),
-      .callback = lever,
-      .image_count = 2,
-      .scale = 1,
-  };
+  static constexpr ELEMENT_ICON lever_icon =
+      icon(2380, {0, 0}, FLAGS_PLAIN, token(Switch.token), lever, 2);
   static constexpr ELEMENT_STATIC_IMAGE face =
       static_image(2370, {0, 0}, FLAGS_PLAIN, elements<lever_icon>);
   static constexpr MOUSE_TOOLTIP_ARG argument[] = {{nullptr, state_word}};
@@ -141,13 +136,7 @@ void FSAPI callback(GAUGEHDR*, std::int32_t service, std::uintptr_t extra) {
   sound.on_service(service, extra, WAVE_SELECTOR);
 }
 
-constinit const ELEMENT_ICON lever = {
-    .header = layer(ElementKind::icon, 3220, {0, 0}, FLAGS_PLAIN),
-    .source = token(103),
-    .callback = engaged,
-    .image_count = 2,
-    .scale = 1,
-};
+constinit const ELEMENT_ICON lever = icon(3220, {0, 0}, FLAGS_PLAIN, token(103), engaged, 2);
 constinit const ELEMENT_STATIC_IMAGE face =
     static_image(3210, {0, 0}, FLAGS_PLAIN, elements<lever>);
 constexpr MOUSE_TOOLTIP_ARG argument[] = {{nullptr, state_word}};
@@ -177,13 +166,7 @@ void FSAPI callback(GAUGEHDR*, std::int32_t service, std::uintptr_t extra) {
   sound.on_service(service, extra, WAVE_SELECTOR);
 }
 
-constinit const ELEMENT_ICON lever = {
-    .header = layer(ElementKind::icon, 2360, {0, 0}, FLAGS_PLAIN),
-    .source = token(848),
-    .callback = nullptr,
-    .image_count = 2,
-    .scale = 1,
-};
+constinit const ELEMENT_ICON lever = icon(2360, {0, 0}, FLAGS_PLAIN, token(848), nullptr, 2);
 constinit const ELEMENT_STATIC_IMAGE face =
     static_image(2350, {0, 0}, FLAGS_PLAIN, elements<lever>);
 constexpr MOUSERECT mouse[] = {
@@ -220,13 +203,7 @@ std::int32_t FSAPI up(MOUSE_CLICK*, std::uint32_t) {
   return 0;
 }
 
-constinit const ELEMENT_ICON key_icon = {
-    .header = layer(ElementKind::icon, 2310, {9, 23}, FLAGS_PLAIN),
-    .source = token(400),
-    .callback = key,
-    .image_count = 4,
-    .scale = 1,
-};
+constinit const ELEMENT_ICON key_icon = icon(2310, {9, 23}, FLAGS_PLAIN, token(400), key, 4);
 constinit const ELEMENT_STATIC_IMAGE face =
     static_image(2300, {0, 0}, FLAGS_PLAIN, elements<key_icon>);
 constexpr MOUSE_TOOLTIP_ARG argument[] = {{nullptr, position_word}};
@@ -279,20 +256,9 @@ struct covered {
     sound.on_service(service, extra, WAVE_SWITCH);
   }
 
-  static constexpr ELEMENT_ICON cover_icon = {
-      .header = layer(ElementKind::icon, 2430, {0, 0}, FLAGS_PLAIN),
-      .source = no_token,
-      .callback = cover,
-      .image_count = 1,
-      .scale = 1,
-  };
-  static constexpr ELEMENT_ICON lever_icon = {
-      .header = layer(ElementKind::icon, 2440, {0, 0}, FLAGS_PLAIN, elements<cover_icon>),
-      .source = token(Switch.token),
-      .callback = lever,
-      .image_count = 2,
-      .scale = 1,
-  };
+  static constexpr ELEMENT_ICON cover_icon = icon(2430, {0, 0}, FLAGS_PLAIN, no_token, cover, 1);
+  static constexpr ELEMENT_ICON lever_icon =
+      icon(2440, {0, 0}, FLAGS_PLAIN, token(Switch.token), lever, 2, elements<cover_icon>);
   static constexpr ELEMENT_STATIC_IMAGE face =
       static_image(2420, {0, 0}, FLAGS_PLAIN, elements<lever_icon>);
   static constexpr MOUSE_TOOLTIP_ARG argument[] = {{nullptr, state_words}};
@@ -316,13 +282,7 @@ constinit const GAUGEHDR generator_switch = covered<GENERATOR>::header;
 
 // The silent switches: a face and a two-picture icon, with the click area's own event.
 namespace starter_parts {
-constinit const ELEMENT_ICON lever = {
-    .header = layer(ElementKind::icon, 3090, {0, 0}, FLAGS_PLAIN),
-    .source = token(401),
-    .callback = nullptr,
-    .image_count = 2,
-    .scale = 1,
-};
+constinit const ELEMENT_ICON lever = icon(3090, {0, 0}, FLAGS_PLAIN, token(401), nullptr, 2);
 constinit const ELEMENT_STATIC_IMAGE face =
     static_image(3080, {0, 0}, FLAGS_PLAIN, elements<lever>);
 constexpr MOUSERECT mouse[] = {
@@ -339,13 +299,7 @@ constinit const GAUGEHDR starter_switch =
 namespace carburetor_heat_parts {
 double FSAPI pulled(ELEMENT_ICON* icon) { return icon->source.value > 0 ? 1 : 0; }
 
-constinit const ELEMENT_ICON knob = {
-    .header = layer(ElementKind::icon, 3180, {0, 0}, FLAGS_PLAIN),
-    .source = token(365),
-    .callback = pulled,
-    .image_count = 2,
-    .scale = 1,
-};
+constinit const ELEMENT_ICON knob = icon(3180, {0, 0}, FLAGS_PLAIN, token(365), pulled, 2);
 constinit const ELEMENT_STATIC_IMAGE face = static_image(3170, {0, 0}, FLAGS_PLAIN, elements<knob>);
 constexpr MOUSERECT mouse[] = {
     gauge_area(), host_tooltip(13123), click_event({0, 0, 60, 60}, CURSOR_HAND, LEFT, 66484),
@@ -363,13 +317,7 @@ const char* FSAPI state_word(double, std::uint32_t, const char*, MODULE_VAR*, GA
   return looked_up(361) > 0 ? "on" : "off";
 }
 
-constinit const ELEMENT_ICON plunger = {
-    .header = layer(ElementKind::icon, 3200, {0, 0}, FLAGS_PLAIN),
-    .source = token(361),
-    .callback = pushed,
-    .image_count = 2,
-    .scale = 1,
-};
+constinit const ELEMENT_ICON plunger = icon(3200, {0, 0}, FLAGS_PLAIN, token(361), pushed, 2);
 constinit const ELEMENT_STATIC_IMAGE face =
     static_image(3190, {0, 0}, FLAGS_PLAIN, elements<plunger>);
 constexpr MOUSE_TOOLTIP_ARG argument[] = {{nullptr, state_word}};
@@ -398,13 +346,7 @@ double FSAPI flaps(ELEMENT_ICON* lamp) { return lamp->source.value >= 1000 ? 0 :
 
 constexpr ELEMENT_ICON lamp(std::int32_t bitmap, std::uint32_t flags, std::uint32_t own_token,
                             const FAILURE_RECORD* failures, IconCallback lit) {
-  return {
-      .header = layer(ElementKind::icon, bitmap, {0, 0}, flags, nullptr, failures),
-      .source = token(own_token),
-      .callback = lit,
-      .image_count = 1,
-      .scale = 1,
-  };
+  return icon(bitmap, {0, 0}, flags, token(own_token), lit, 1, nullptr, failures);
 }
 
 constinit const ELEMENT_ICON generator_lamp =

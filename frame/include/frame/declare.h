@@ -54,6 +54,15 @@ constexpr ELEMENT_STATIC_IMAGE static_image(std::int32_t bitmap, PIXPOINT positi
   return {layer(ElementKind::static_image, bitmap, position, flags, children, failures)};
 }
 
+// An icon of `image_count` pictures from `bitmap` on, at a scale of 1.
+constexpr ELEMENT_ICON icon(std::int32_t bitmap, PIXPOINT position, std::uint32_t flags,
+                            MODULE_VAR source, IconCallback callback, std::uint32_t image_count,
+                            const ELEMENT_HEADER* const* children = nullptr,
+                            const FAILURE_RECORD* failures = nullptr) {
+  return {layer(ElementKind::icon, bitmap, position, flags, children, failures), source, callback,
+          image_count, 1};
+}
+
 template <std::size_t N>
 constexpr std::uint32_t table_size(const NONLINEARITY (&)[N]) {
   return static_cast<std::uint32_t>(N);
