@@ -1,8 +1,7 @@
 // The panel-toggle buttons: small square buttons that open, close and toggle panel windows,
 // change the view, or call up the kneeboard, ATC and map windows.
 #include "frame/declare.h"
-#include "frame/host_calls.h"
-#include "frame/parameters.h"
+#include "instruments/panel_toggle.h"
 #include "orvalen_instr/gauges.h"
 
 namespace orvalen {
@@ -14,24 +13,7 @@ namespace {
 
 // The pictures among which a panel author may choose with the "b" key: exactly those of the
 // configurable buttons.
-constexpr std::int32_t LOWEST_PICTURE = 100;
-constexpr std::int32_t HIGHEST_PICTURE = 180;
-
-void FSAPI toggle_callback(GAUGEHDR* gauge, std::int32_t service, std::uintptr_t) {
-  if (service != SERVICE_PRE_INSTALL) return;
-  parameters::picture_and_help_keys(gauge, LOWEST_PICTURE, HIGHEST_PICTURE);
-  // The user-data word marks the first install, so a window is closed once per placement.
-  if (gauge->user_data == 0) {
-    parameters::auto_close(gauge->parameters);
-    gauge->user_data = 1;
-  }
-}
-
-std::int32_t FSAPI toggle_click(MOUSE_CLICK* click, std::uint32_t) {
-  // An unconfigured button still works: it toggles the main panel.
-  if (!parameters::window_actions(click->gauge->parameters)) panel_window_toggle(0);
-  return 0;
-}
+constexpr instruments::PictureRange PICTURES = {100, 180};
 
 constexpr PIXRECT BUTTON = {3, 3, 13, 13};
 
@@ -71,7 +53,7 @@ constinit const ELEMENT_STATIC_IMAGE compass = static_image(160, {0, 0}, FLAGS_P
 constinit const ELEMENT_STATIC_IMAGE fuel = static_image(170, {0, 0}, FLAGS_PLAIN);
 constinit const ELEMENT_STATIC_IMAGE electricity = static_image(180, {0, 0}, FLAGS_PLAIN);
 
-constexpr MOUSERECT click = click_callback(BUTTON, CURSOR_HAND, LEFT, toggle_click);
+constexpr MOUSERECT click = click_callback(BUTTON, CURSOR_HAND, LEFT, instruments::toggle_click);
 
 constexpr MOUSERECT invisible_mouse[] = {gauge_area(0), click, end_area(), end_list()};
 constexpr MOUSERECT close_subpanel_mouse[] = {gauge_area(0), tooltip("Close the subpanel"), click,
@@ -90,7 +72,7 @@ constexpr MOUSERECT electricity_mouse[] = {
 
 constexpr GAUGEHDR toggle(const char* name, const ELEMENT_HEADER* const* picture,
                           const MOUSERECT* mouse) {
-  return gauge_header(name, 19, picture, mouse, toggle_callback);
+  return gauge_header(name, 19, picture, mouse, instruments::toggle_callback<PICTURES>);
 }
 }  // namespace toggle_parts
 

@@ -5,6 +5,7 @@
 
 #include "frame/declare.h"
 #include "frame/host_calls.h"
+#include "frame/host_values.h"
 #include "orvalen_instr/click_sound.h"
 #include "orvalen_instr/gauges.h"
 
@@ -15,17 +16,8 @@ using namespace gauge::declare;
 
 namespace {
 
-double looked_up(std::uint32_t token) {
-  MODULE_VAR var = {token, 0, 0};
-  lookup_var(&var);
-  return var.value;
-}
-
 // An event's value from a reading: its whole part, 0 for what is no number.
-std::uint32_t whole(double value) {
-  if (!(value > -2147483649.0 && value < 2147483648.0)) return 0;
-  return static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
-}
+std::uint32_t whole(double value) { return static_cast<std::uint32_t>(truncated(value)); }
 
 constexpr std::uint32_t WAVE_SWITCH = 10;
 constexpr std::uint32_t WAVE_SELECTOR = 30;

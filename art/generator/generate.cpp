@@ -25,7 +25,11 @@ void write_file(const std::filesystem::path& path, const std::vector<std::uint8_
 }  // namespace
 
 void generate(const std::string& manifest_path, const std::string& output_dir) {
-  const Manifest manifest = read_manifest(manifest_path, replaces_key);
+  generate(std::vector<std::string>{manifest_path}, output_dir);
+}
+
+void generate(const std::vector<std::string>& manifest_paths, const std::string& output_dir) {
+  const Manifest manifest = read_manifests(manifest_paths, replaces_key);
   // Every picture is painted before anything is written, so a bad manifest leaves the
   // directory as it was.
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace art {
 
@@ -12,5 +13,7 @@ inline constexpr const char* LISTING = "resources.txt";
 
 // Throws ManifestError for a bad manifest and std::runtime_error when a file cannot be written.
 void generate(const std::string& manifest_path, const std::string& output_dir);
+// A module's manifest in several files, read in order as one.
+void generate(const std::vector<std::string>& manifest_paths, const std::string& output_dir);
 
 }  // namespace art

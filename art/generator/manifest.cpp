@@ -80,7 +80,17 @@ void parse_colour(const std::vector<Token>& tokens, const Location& where, Manif
 
 Manifest parse_manifest(std::string_view text, const std::string& file, ReplacePolicy replaces) {
   Manifest manifest;
+  parse_manifest_into(manifest, text, file, replaces);
+  return manifest;
+}
+
+void parse_manifest_into(Manifest& manifest, std::string_view text, const std::string& file,
+                         ReplacePolicy replaces) {
+  // Entries of the files read before are known by id, for `like` and for doubled ids.
   std::map<std::pair<EntryType, int>, std::size_t> index;
+  for (std::size_t i = 0; i < manifest.entries.size(); ++i) {
+    index.emplace(std::pair{manifest.entries[i].type, manifest.entries[i].id}, i);
+  }
   Entry* current = nullptr;
   int number = 0;
   std::size_t start = 0;
@@ -156,15 +166,22 @@ Manifest parse_manifest(std::string_view text, const std::string& file, ReplaceP
     manifest.entries.push_back(std::move(entry));
     current = &manifest.entries.back();
   }
-  return manifest;
 }
 
 Manifest read_manifest(const std::string& path, ReplacePolicy replaces) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ManifestError({path, 0}, "cannot read the manifest");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parse_manifest(text.str(), path, replaces);
+  return read_manifests({path}, replaces);
+}
+
+Manifest read_manifests(const std::vector<std::string>& paths, ReplacePolicy replaces) {
+  Manifest manifest;
+  for (const std::string& path : paths) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ManifestError({path, 0}, "cannot read the manifest");
+    std::ostringstream text;
+    text << in.rdbuf();
+    parse_manifest_into(manifest, text.str(), path, replaces);
+  }
+  return manifest;
 }
 
 }  // namespace art

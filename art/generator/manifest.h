@@ -71,6 +71,11 @@ struct Manifest {
 using ReplacePolicy = bool (*)(std::string_view kind, std::string_view key);
 
 Manifest parse_manifest(std::string_view text, const std::string& file, ReplacePolicy replaces);
+// Adds a file's colours and entries to what earlier files gave: a module's art may be written in
+// several files, read in order, each seeing the colours and entries of those before it.
+void parse_manifest_into(Manifest& manifest, std::string_view text, const std::string& file,
+                         ReplacePolicy replaces);
 Manifest read_manifest(const std::string& path, ReplacePolicy replaces);
+Manifest read_manifests(const std::vector<std::string>& paths, ReplacePolicy replaces);
 
 }  // namespace art

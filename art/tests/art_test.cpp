@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "canvas.h"
@@ -63,18 +64,29 @@ class ArtTest : public ::testing::Test {
   fs::path dir_;
 };
 
+// A module's manifest files, as the build lists them: separated by '|'.
+std::vector<std::string> manifest_files(std::string_view list) {
+  std::vector<std::string> files;
+  while (!list.empty()) {
+    const std::size_t end = std::min(list.find('|'), list.size());
+    if (end > 0) files.emplace_back(list.substr(0, end));
+    list.remove_prefix(std::min(end + 1, list.size()));
+  }
+  return files;
+}
+
 struct ModuleArt {
-  const char* manifest;
+  const char* manifests;
   const char* built;  // what the build painted, in an earlier process
 };
-const ModuleArt MODULES[] = {{ORVALEN_MANIFEST, ORVALEN_ART_DIR},
-                             {ZANDREL_MANIFEST, ZANDREL_ART_DIR}};
+const ModuleArt MODULES[] = {{ORVALEN_MANIFESTS, ORVALEN_ART_DIR},
+                             {ZANDREL_MANIFESTS, ZANDREL_ART_DIR}};
 
 TEST_F(ArtTest, PaintsTheSameBytesOnEveryRun) {
   for (const ModuleArt& module : MODULES) {
-    SCOPED_TRACE(module.manifest);
+    SCOPED_TRACE(module.manifests);
     const fs::path out = dir_ / fs::path(module.built).filename();
-    art::generate(module.manifest, out.string());
+    art::generate(manifest_files(module.manifests), out.string());
     const Bytes listing = read(out / art::LISTING);
     ASSERT_EQ(listing, read(fs::path(module.built) / art::LISTING));
 
