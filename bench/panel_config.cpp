@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "host/numbers.h"
 
@@ -47,7 +48,8 @@ class Reader {
   int integer(std::string_view text, const char* what) const {
     text = trim(text);
     auto value = host::parse_number(text);
-    if (!value || *value != static_cast<int>(*value) || *value < -100000 || *value > 100000) {
+    // The range first: a cast of what is no number, or is too large, is undefined.
+    if (!value || !(*value >= -100000 && *value <= 100000) || *value != std::trunc(*value)) {
       error(std::string("bad ") + what + " \"" + std::string(text) + "\"");
     }
     return static_cast<int>(*value);
@@ -111,6 +113,9 @@ PanelGauge gauge_line(const Reader& reader, std::string_view value, int line) {
 }  // namespace
 
 PanelConfig read_panel_config(const std::string& file, std::string_view text) {
+  // Editors on Windows may start the file with a UTF-8 byte-order mark; line ends may be CRLF
+  // (trimmed with the other blanks).
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   PanelConfig panel;
   std::vector<std::pair<int, std::string>> titles;
   PanelWindow* window = nullptr;

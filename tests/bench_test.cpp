@@ -164,6 +164,10 @@ TEST(PanelConfig, AMalformedLineGivesItsNumber) {
       {"[Windows]\n", "panel.cfg:1: unknown section [Windows]"},
       {"[Window00]\nident=NOWHERE_PANEL\n", "panel.cfg:2: bad ident \"NOWHERE_PANEL\""},
       {"[Window00]\njust words\n", "panel.cfg:2: expected KEY=VALUE"},
+      // Numbers no window can hold are mistakes, not undefined casts.
+      {"[Window00]\ngauge00=Orvalen_Instr!Airspeed, nan, 2, 3\n", "panel.cfg:2: bad x \"nan\""},
+      {"[Window00]\ngauge00=Orvalen_Instr!Airspeed, 1, 1e300, 3\n", "panel.cfg:2: bad y \"1e300\""},
+      {"[Window00]\ngauge00=Orvalen_Instr!Airspeed, 1, 2, 3.5\n", "panel.cfg:2: bad width \"3.5\""},
   };
   for (const auto& c : cases) {
     try {
@@ -173,6 +177,20 @@ TEST(PanelConfig, AMalformedLineGivesItsNumber) {
       EXPECT_STREQ(e.what(), c.message);
     }
   }
+}
+
+// As Windows editors save it: a byte-order mark, CRLF line ends, a Latin-1 title.
+TEST(PanelConfig, ReadsWhatWindowsEditorsWrite) {
+  const bench::PanelConfig panel = bench::read_panel_config(
+      "panel.cfg",
+      "\xEF\xBB\xBF[Window Titles]\r\nWindow00=Tableau de bord \xE9t\xE9\r\n\r\n[Window00]\r\n"
+      "size_mm=640,480\r\ngauge00=Orvalen_Instr!Airspeed, 1, 2, 3\r\n");
+  ASSERT_EQ(panel.windows.size(), 1u);
+  EXPECT_EQ(panel.windows[0].title, "Tableau de bord \xE9t\xE9");
+  EXPECT_EQ(panel.windows[0].width, 640);
+  ASSERT_EQ(panel.windows[0].gauges.size(), 1u);
+  EXPECT_EQ(panel.windows[0].gauges[0].width, 3);
+  EXPECT_FALSE(panel.windows[0].gauges[0].parameters.has_value());
 }
 
 TEST(PanelConfig, UnknownGaugesAreReportedAtTheirLine) {

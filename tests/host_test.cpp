@@ -65,6 +65,15 @@ TEST(Calibration, DialPointLiesOnTheInterpolatedRadius) {
   EXPECT_EQ(host::needle_pose(nullptr, 0, {1, 2}, 3).angle, 0);
 }
 
+// Any 32-bit token id holds its value; one far past the real ones costs no more than itself.
+TEST(Aircraft, KeepsEveryTokenIdWithoutGrowingForFarOnes) {
+  host::Aircraft aircraft;
+  const std::uint32_t ids[] = {0, 364, 4095, 4096, 1190000050, 0xFFFFFFFF};
+  for (std::uint32_t id : ids) aircraft.set_token(id, id + 0.5);
+  for (std::uint32_t id : ids) EXPECT_EQ(aircraft.token(id), id + 0.5) << id;
+  EXPECT_EQ(aircraft.token(4097), 0.0);
+}
+
 TEST(Tooltip, FillsPlaceholdersAndLeavesMalformedOnesAsWritten) {
   auto argument = [](int n) -> std::optional<host::TooltipValue> {
     if (n == 1) return host::TooltipValue{true, 0, "On"};

@@ -2,12 +2,24 @@
 
 namespace host {
 
-// Tokens are small numbers; a flat table keeps every lookup of a cycle free of allocation.
-Aircraft::Aircraft() : tokens_(1024, 0.0) {}
+// Tokens are small numbers; a flat table keeps every lookup of a cycle free of allocation. A
+// script may still name any 32-bit id: those past the table live in a map, so that one typo does
+// not ask for gigabytes.
+constexpr std::uint32_t FLAT_TOKENS = 4096;
+
+Aircraft::Aircraft() : tokens_(FLAT_TOKENS, 0.0) {}
 
 void Aircraft::set_token(std::uint32_t id, double value) {
-  if (id >= tokens_.size()) tokens_.resize(id + 1, 0.0);
-  tokens_[id] = value;
+  if (id < tokens_.size()) {
+    tokens_[id] = value;
+  } else {
+    far_tokens_[id] = value;
+  }
+}
+
+double Aircraft::far_token(std::uint32_t id) const {
+  auto found = far_tokens_.find(id);
+  return found == far_tokens_.end() ? 0.0 : found->second;
 }
 
 double Aircraft::variable(std::uint32_t number) const {

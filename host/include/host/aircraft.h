@@ -16,7 +16,7 @@ class Aircraft {
  public:
   Aircraft();
 
-  double token(std::uint32_t id) const { return id < tokens_.size() ? tokens_[id] : 0.0; }
+  double token(std::uint32_t id) const { return id < tokens_.size() ? tokens_[id] : far_token(id); }
   void set_token(std::uint32_t id, double value);
 
   // Numbered variables read by aircraft_varget.
@@ -34,7 +34,10 @@ class Aircraft {
   void set_failure(std::uint32_t kind, bool failed);
 
  private:
+  double far_token(std::uint32_t id) const;
+
   std::vector<double> tokens_;
+  std::map<std::uint32_t, double> far_tokens_;  // ids past the flat table, which a script may set
   std::map<std::uint32_t, double> variables_;
   std::map<std::string, double, std::less<>> named_;
   std::string atc_id_;
