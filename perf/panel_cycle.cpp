@@ -1,10 +1,16 @@
-// One panel cycle with the nine flight instruments open: its time and its heap allocations.
+// One panel cycle, its time and its heap allocations: with the nine flight instruments open, and
+// with every gauge of a module open at once, flown at the module's demo flight state.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <new>
+#include <sstream>
+#include <string>
 
+#include "bench/scenario.h"
 #include "host/host.h"
 
 namespace {
@@ -25,16 +31,15 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 static void BM_FlightInstrumentsCycle(benchmark::State& state) {
   host::Host host;
   host::Module& module = host.load_module(ORVALEN_MODULE);
-  const char* gauges[] = {"Airspeed",     "Altimeter",      "Attitude",
+  const char* gauges[] = {"Airspeed",        "Altimeter",        "Attitude",
                           "Attitude_w_Cage", "Turn_Coordinator", "Vertical_Speed",
-                          "Gyro_Compass", "Whiskey_Compass", "Waltham_Clock"};
+                          "Gyro_Compass",    "Whiskey_Compass",  "Waltham_Clock"};
   for (const char* name : gauges) host.place(name, module, name, 0);
   const struct {
     std::uint32_t token;
     double value;
-  } flight[] = {{61, 95},  {74, 1250}, {76, 29.92}, {78, -3},  {80, 12},  {612, 0},
-                {825, 1},  {69, -20},  {70, -600},  {65, -650}, {84, 275}, {85, 0},
-                {83, 272}, {557, 52330}};
+  } flight[] = {{61, 95},  {74, 1250}, {76, 29.92}, {78, -3},  {80, 12}, {612, 0},  {825, 1},
+                {69, -20}, {70, -600}, {65, -650},  {84, 275}, {85, 0},  {83, 272}, {557, 52330}};
   for (const auto& f : flight) host.aircraft().set_token(f.token, f.value);
   host.open_window(0);
   host.update();
@@ -49,5 +54,42 @@ static void BM_FlightInstrumentsCycle(benchmark::State& state) {
       static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_FlightInstrumentsCycle);
+
+// Every gauge of the module on one open window, each once, at the demo's flight state (which
+// switches the radios on and tunes them). Reports the time per gauge beside the time per cycle.
+static void BM_WholeModuleCycle(benchmark::State& state, const char* module_path,
+                                const char* flight_path) {
+  std::ostringstream log;
+  bench::ScenarioRunner runner(log, [&](const std::string&) { return std::string(module_path); });
+  runner.begin();
+  std::ifstream flight(flight_path);
+  const std::string text((std::istreambuf_iterator<char>(flight)),
+                         std::istreambuf_iterator<char>());
+  runner.run_on_host(flight_path, text);
+  host::Host& host = *runner.host();
+  host::Module& module = host.load_module(module_path);
+  for (const gauge::GAUGEHDR* gauge : module.gauges())
+    host.place(gauge->name, module, gauge->name, 0);
+  host.open_window(0);
+  host.update();
+
+  const long long before = allocations.load();
+  double time = host.aircraft().token(557);
+  for (auto _ : state) {
+    host.aircraft().set_token(557, time += 1.0 / 18);
+    host.update();
+  }
+  const double gauges = static_cast<double>(module.gauges().size());
+  state.counters["gauges"] = gauges;
+  state.counters["allocations_per_cycle"] = benchmark::Counter(
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+  // Seconds per gauge and cycle: the cycle's time shared out over the gauges.
+  state.counters["time_per_gauge"] = benchmark::Counter(
+      gauges, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(BM_WholeModuleCycle, Orvalen_Instr, ORVALEN_MODULE, ORVALEN_FLIGHT);
+#ifdef ZANDREL_MODULE
+BENCHMARK_CAPTURE(BM_WholeModuleCycle, Zandrel_Instr, ZANDREL_MODULE, ZANDREL_FLIGHT);
+#endif
 
 BENCHMARK_MAIN();
