@@ -3,7 +3,7 @@
 #include "orvalen_instr/gauges.h"
 
 // The count must match the list below; the compiler checks it.
-using OrvalenLinkage = gauge::GaugesLinkageOf<42>;
+using OrvalenLinkage = gauge::GaugesLinkageOf<44>;
 
 extern "C" {
 
@@ -17,8 +17,10 @@ constinit const OrvalenLinkage Linkage = gauge::declare::linkage(
     orvalen::kneeboard_toggle, orvalen::atc_toggle, orvalen::map_toggle, orvalen::invisible_toggle,
     orvalen::close_subpanel, orvalen::radios_toggle, orvalen::landing_view_toggle,
     orvalen::gps_toggle, orvalen::throttle_toggle, orvalen::compass_toggle, orvalen::fuel_toggle,
-    orvalen::electricity_toggle,
-    // Radio_COM, Radio_ADF, Radio_NAV, Radio_IFF_XPDR
+    orvalen::electricity_toggle, orvalen::radio_com,
+    // Radio_ADF
+    orvalen::radio_nav,
+    // Radio_IFF_XPDR
     orvalen::autopilot_switch,
     // AP_Tester
     orvalen::altimeter, orvalen::attitude, orvalen::turn_coordinator, orvalen::vertical_speed,

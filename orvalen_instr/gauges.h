@@ -19,6 +19,10 @@ extern const gauge::GAUGEHDR compass_toggle;
 extern const gauge::GAUGEHDR fuel_toggle;
 extern const gauge::GAUGEHDR electricity_toggle;
 
+// Radios.
+extern const gauge::GAUGEHDR radio_com;
+extern const gauge::GAUGEHDR radio_nav;
+
 // Switches and warning lights.
 extern const gauge::GAUGEHDR avionics_switch;
 extern const gauge::GAUGEHDR battery_switch;
