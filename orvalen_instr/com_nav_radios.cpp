@@ -85,11 +85,12 @@ double last_digit(double hundredths) { return hundredths - 10 * std::floor(hundr
 namespace com_parts {
 ClickSound sound;
 
-// The frequency as the pilot reads it: 118.02 is 118.025.
+// The frequency as the pilot reads it: 118.02 is 118.025. Counted in whole kilohertz and divided
+// once, so that the x87 arithmetic of the 32-bit build gives the very same number.
 double shown_frequency() {
-  com_frequency = com_hundredths / 100 + com_mhz;
   const double digit = last_digit(com_hundredths);
-  if (digit == 2 || digit == 7) com_frequency += 0.005;
+  const double quarter = digit == 2 || digit == 7 ? 5 : 0;
+  com_frequency = (com_mhz * 1000 + com_hundredths * 10 + quarter) / 1000;
   return com_frequency;
 }
 
@@ -164,7 +165,7 @@ std::int32_t FSAPI main_switch(MOUSE_CLICK*, std::uint32_t) {
 void FSAPI callback(GAUGEHDR*, std::int32_t service, std::uintptr_t extra) {
   if (service == SERVICE_PRE_UPDATE) {
     decode(looked_up_var(COM_FREQUENCY).bits, COM_BANDS, &com_mhz, &com_hundredths);
-    com_frequency = com_mhz + com_hundredths / 100;
+    com_frequency = (com_mhz * 100 + com_hundredths) / 100;
   }
   sound.on_service(service, extra, WAVE_COM);
 }
@@ -280,7 +281,7 @@ double FSAPI power_switch_position(ELEMENT_ICON*) {
 double FSAPI power_lamp(ELEMENT_ICON*) { return radio::lamp(nav_power); }
 
 double FSAPI frequency_argument(double, std::uint32_t, const char*, MODULE_VAR*, GAUGEHDR*) {
-  return nav_mhz + nav_hundredths / 100;
+  return (nav_mhz * 100 + nav_hundredths) / 100;
 }
 const char* FSAPI tone_word(double, std::uint32_t, const char*, MODULE_VAR*, GAUGEHDR*) {
   return radio::on_off(nav_tone);

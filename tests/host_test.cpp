@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/calibration.h"
+#include "host/simulation.h"
 #include "host/tooltip.h"
 
 namespace {
@@ -300,6 +301,44 @@ TEST(HostServices, AtcIdentifierUnitsAndVariables) {
   host.lookup_var(&var);
   EXPECT_EQ(var.value, 6224);
   EXPECT_EQ(var.bits, 0x1850u);
+}
+
+// The simulated radios: a fraction step moves one channel and wraps within the megahertz, a
+// megahertz step wraps within the band; the tokens hold radio BCD.
+TEST(Simulation, RadiosStepByChannelAndWrapWithinTheBand) {
+  const struct {
+    std::uint32_t token;
+    double before;
+    std::uint32_t event;
+    std::uint32_t after;
+  } cases[] = {
+      {23, 0x1800, 66435, 0x1802},  // COM 25 kHz channels as hundredths: .00 .02 .05 .07
+      {23, 0x1802, 66435, 0x1805}, {23, 0x1805, 66435, 0x1807}, {23, 0x1807, 66435, 0x1810},
+      {23, 0x1897, 66435, 0x1800},  // no carry into the megahertz
+      {23, 0x1800, 66434, 0x1897}, {23, 0x1807, 66434, 0x1805}, {23, 0x1850, 65637, 0x1950},
+      {23, 0x3650, 65637, 0x1850},                          // 136 wraps to 118
+      {23, 0x1850, 65636, 0x3650}, {23, 0, 65637, 0x1900},  // a COM the host never set comes into
+                                                            // the band
+      {24, 0x0800, 65643, 0x0805},                          // NAV 50 kHz channels
+      {24, 0x0895, 65643, 0x0800}, {24, 0x0800, 65642, 0x0895}, {24, 0x1390, 65641, 0x1490},
+      {24, 0x1795, 65641, 0x0895},  // 117 wraps to 108
+      {24, 0x0800, 65640, 0x1700},
+  };
+  for (const auto& c : cases) {
+    host::Aircraft aircraft;
+    aircraft.set_token(c.token, c.before);
+    EXPECT_TRUE(host::apply_event(aircraft, c.event, 0));
+    EXPECT_EQ(aircraft.token(c.token), c.after)
+        << std::hex << c.before << " event " << std::dec << c.event;
+  }
+}
+
+TEST(Simulation, NavIdentifierAudioFollowsItsEvents) {
+  host::Aircraft aircraft;
+  EXPECT_TRUE(host::apply_event(aircraft, 65837, 0));
+  EXPECT_EQ(aircraft.named("NAV SOUND:1"), 1);
+  EXPECT_TRUE(host::apply_event(aircraft, 65832, 0));
+  EXPECT_EQ(aircraft.named("NAV SOUND:1"), 0);
 }
 
 }  // namespace

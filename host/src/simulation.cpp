@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/conversions.h"
 #include "host/aircraft.h"
+#include "host/numbers.h"
 
 namespace host {
 namespace {
@@ -50,6 +52,72 @@ constexpr Step STEPS[] = {
     {65878, 85, -65536.0 / 360, -1e12, 1e12},
 };
 
+// --- Radios. The host keeps a radio's frequency in its token as radio BCD, (MHz - 100) * 100 +
+// hundredths, in the value's integer member. A fraction step moves one channel and wraps within
+// the megahertz without a carry; a megahertz step wraps within the band. COM channels are 25 kHz
+// apart and kept as hundredths, the odd quarters rounded down (.00 .02 .05 .07 .10 ...).
+struct RadioBand {
+  std::uint32_t token;
+  int lowest_mhz;
+  int highest_mhz;
+  int channels;  // per megahertz
+};
+
+constexpr RadioBand COM1 = {23, 118, 136, 40};
+constexpr RadioBand NAV1 = {24, 108, 117, 20};
+
+enum class Tune { fraction, megahertz };
+
+struct RadioTuning {
+  std::uint32_t event;
+  const RadioBand* band;
+  Tune tune;
+  int direction;
+};
+
+constexpr RadioTuning RADIO_TUNING[] = {
+    {66434, &COM1, Tune::fraction, -1},   // COM1 25 kHz down
+    {66435, &COM1, Tune::fraction, 1},    // and up
+    {65636, &COM1, Tune::megahertz, -1},  // COM1 one megahertz down
+    {65637, &COM1, Tune::megahertz, 1},   // and up
+    {65640, &NAV1, Tune::megahertz, -1},  // NAV1 one megahertz down
+    {65641, &NAV1, Tune::megahertz, 1},   // and up
+    {65642, &NAV1, Tune::fraction, -1},   // NAV1 50 kHz down
+    {65643, &NAV1, Tune::fraction, 1},    // and up
+};
+
+// Station identifier audio: the host's state, 1 while on, in a token or a simulator variable.
+struct IdentAudio {
+  std::uint32_t on;
+  std::uint32_t off;
+  std::uint32_t token;   // 0: none
+  const char* variable;  // null: none
+};
+
+constexpr IdentAudio IDENT_AUDIO[] = {
+    {65837, 65832, 0, "NAV SOUND:1"},  // NAV1
+};
+
+void tune(Aircraft& aircraft, const RadioTuning& t) {
+  const RadioBand& band = *t.band;
+  const std::uint32_t word = integer_member(aircraft.token(band.token));
+  int mhz = 100 + static_cast<int>(gauge::radix_convert(word >> 8, 16, 10));
+  int hundredths = static_cast<int>(gauge::radix_convert(word & 0xFF, 16, 10));
+  if (t.tune == Tune::fraction) {
+    // The nearest channel, then the next one round the megahertz.
+    const double width = 100.0 / band.channels;
+    const int channel =
+        std::min(static_cast<int>(std::floor(hundredths / width + 0.5)), band.channels - 1);
+    const int next = (channel + t.direction + band.channels) % band.channels;
+    hundredths = static_cast<int>(std::floor(next * width));
+  } else {
+    mhz = std::clamp(mhz, band.lowest_mhz, band.highest_mhz) + t.direction;
+    if (mhz > band.highest_mhz) mhz = band.lowest_mhz;
+    if (mhz < band.lowest_mhz) mhz = band.highest_mhz;
+  }
+  aircraft.set_token(band.token, gauge::frequency_to_bcd(mhz, hundredths));
+}
+
 constexpr std::uint32_t MAGNETO_UP = 65635;
 constexpr std::uint32_t MAGNETO_DOWN = 65634;
 constexpr std::uint32_t AUTOPILOT_ON = 65792;
@@ -68,6 +136,20 @@ bool apply_event(Aircraft& aircraft, std::uint32_t event, std::uint32_t) {
     if (s.event == event) {
       const double value = aircraft.token(s.token) + s.step;
       aircraft.set_token(s.token, std::clamp(value, s.lowest, s.highest));
+      return true;
+    }
+  }
+  for (const RadioTuning& t : RADIO_TUNING) {
+    if (t.event == event) {
+      tune(aircraft, t);
+      return true;
+    }
+  }
+  for (const IdentAudio& ident : IDENT_AUDIO) {
+    if (ident.on == event || ident.off == event) {
+      const double state = ident.on == event ? 1 : 0;
+      if (ident.token != 0) aircraft.set_token(ident.token, state);
+      if (ident.variable != nullptr) aircraft.set_named(ident.variable, state);
       return true;
     }
   }
