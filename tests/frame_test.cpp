@@ -156,7 +156,7 @@ TEST(Module, LinkageListsTheGaugeTableInOrder) {
     EXPECT_EQ(header->mouse_rects[0].kind, gauge::MOUSE_PARENT);
     EXPECT_EQ(header->mouse_rects[0].box.width, 0);
   }
-  EXPECT_EQ(exported, 42u);
+  EXPECT_EQ(exported, 44u);
 }
 
 TEST(Module, GaugeNamesAreUnique) {
