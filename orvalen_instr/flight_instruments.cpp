@@ -1,6 +1,9 @@
 // The flight instruments: airspeed, altimeter, the two attitude indicators, turn coordinator,
 // vertical speed, the gyro and magnetic compasses and the clock. Nearly all of it is data for the
-// host; five small callbacks shape a value before it is drawn.
+// host; five small callbacks shape a value before it is drawn, four of them shared with the other
+// aircraft.
+#include "instruments/flight_instruments.h"
+
 #include "frame/declare.h"
 #include "orvalen_instr/gauges.h"
 
@@ -9,35 +12,15 @@ namespace orvalen {
 using namespace gauge;
 using namespace gauge::declare;
 
+using instruments::ball_lift;
+using instruments::barometric_window;
+using instruments::fpm;
+using instruments::heading_strip;
+using instruments::turn_rate;
+
 namespace {
 
-// The barometric disc turns 90 degrees per inch of mercury, centred on 29.9 and stopped at the
-// ends of the Kollsman scale.
-double FSAPI barometric_window(ELEMENT_SPRITE* disc) {
-  double setting = disc->rotation.var.value;
-  if (!(setting > 27.9)) setting = 27.9;
-  if (setting >= 31.5) setting = 31.5;
-  return setting - 29.9;
-}
-
-// The horizon card runs out of travel at 40 degrees of pitch either way. Written so that an
-// undefined pitch rests the card on a stop.
-double FSAPI pitch_limit(ELEMENT_SPRITE* card) {
-  const double pitch = card->y.var.value;
-  if (pitch > 40) return 40;
-  if (pitch >= -40) return pitch;
-  return -40;
-}
-
 double FSAPI cage_state(ELEMENT_ICON* knob) { return knob->source.value; }
-
-double FSAPI turn_rate(ELEMENT_NEEDLE* aircraft) { return aircraft->source.value * 0.00390625; }
-
-// The ball rises with the square of its deflection, following the curve of its tube.
-double FSAPI ball_lift(ELEMENT_SLIDER* ball) { return ball->y.var.value * ball->y.var.value; }
-
-// Feet per minute in the vertical-speed token's unit (metres per second times 256).
-constexpr double fpm(double feet_per_minute) { return feet_per_minute * 256 / (60 * 3.28084); }
 
 }  // namespace
 
@@ -149,45 +132,9 @@ constinit const GAUGEHDR altimeter =
 // cage knob. The bank index sits at the bottom of the dial, so the pointer passes through six
 // o'clock from -90 to 90 degrees.
 namespace attitude_parts {
-constexpr NONLINEARITY bank_table[] = {{{175, 122}, -90}, {{75, 122}, 90}};
-
-constexpr ELEMENT_SPRITE horizon_card(const ELEMENT_HEADER* const* children) {
-  return {
-      .header = layer(ElementKind::sprite, 320, {0, 0}, FLAGS_LIT_MOVING, children, failure<8, 0>),
-      .x = {no_token, 0},
-      .x_callback = nullptr,
-      .y = {token(78), 1.3},
-      .y_callback = pitch_limit,
-      .rotation = {token(80), -1},
-      .rotation_callback = nullptr,
-      .texture_center = {125, 122},
-      .texture_scale_x = 1.0f,
-      .texture_scale_y = 0.9f,
-      .window = {0, 0},
-  };
-}
-
-constexpr ELEMENT_NEEDLE bank_pointer(const ELEMENT_HEADER* const* children) {
-  return {
-      .header =
-          layer(ElementKind::needle, 330, {125, 122}, FLAGS_LIT_MOVING, children, failure<8, 0>),
-      .source = token(80),
-      .callback = nullptr,
-      .pivot = {95, 5},
-      .table = bank_table,
-      .table_size = table_size(bank_table),
-  };
-}
-
-constexpr ELEMENT_SLIDER miniature_aircraft(const ELEMENT_HEADER* const* children) {
-  return {
-      .header = layer(ElementKind::slider, 350, {62, 119}, FLAGS_LIT_MOVING, children),
-      .x = {no_token, 0},
-      .x_callback = nullptr,
-      .y = {token(612), -0.14},
-      .y_callback = nullptr,
-  };
-}
+using instruments::bank_pointer;
+using instruments::horizon_card;
+using instruments::miniature_aircraft;
 
 extern const ELEMENT_SPRITE card;
 extern const ELEMENT_NEEDLE pointer;
@@ -196,9 +143,9 @@ extern const ELEMENT_STATIC_IMAGE bezel;
 extern const ELEMENT_STATIC_IMAGE glass;
 
 constinit const ELEMENT_STATIC_IMAGE face = static_image(310, {0, 0}, FLAGS_LIT, elements<card>);
-constinit const ELEMENT_SPRITE card = horizon_card(elements<pointer>);
-constinit const ELEMENT_NEEDLE pointer = bank_pointer(elements<bar>);
-constinit const ELEMENT_SLIDER bar = miniature_aircraft(elements<bezel>);
+constinit const ELEMENT_SPRITE card = horizon_card(320, elements<pointer>);
+constinit const ELEMENT_NEEDLE pointer = bank_pointer(330, elements<bar>);
+constinit const ELEMENT_SLIDER bar = miniature_aircraft(350, elements<bezel>);
 constinit const ELEMENT_STATIC_IMAGE bezel =
     static_image(360, {0, 0}, FLAGS_PLAIN, elements<glass>);
 constinit const ELEMENT_STATIC_IMAGE glass = static_image(340, {0, 0}, FLAGS_LIT_MOVING);
@@ -217,9 +164,9 @@ constinit const GAUGEHDR attitude =
     gauge_header("Attitude", 100, elements<attitude_parts::face>, attitude_parts::mouse);
 
 namespace attitude_with_cage_parts {
-using attitude_parts::bank_pointer;
-using attitude_parts::horizon_card;
-using attitude_parts::miniature_aircraft;
+using instruments::bank_pointer;
+using instruments::horizon_card;
+using instruments::miniature_aircraft;
 
 extern const ELEMENT_SPRITE card;
 extern const ELEMENT_NEEDLE pointer;
@@ -229,9 +176,9 @@ extern const ELEMENT_STATIC_IMAGE glass;
 extern const ELEMENT_ICON cage_knob;
 
 constinit const ELEMENT_STATIC_IMAGE face = static_image(3060, {0, 0}, FLAGS_LIT, elements<card>);
-constinit const ELEMENT_SPRITE card = horizon_card(elements<pointer>);
-constinit const ELEMENT_NEEDLE pointer = bank_pointer(elements<bar>);
-constinit const ELEMENT_SLIDER bar = miniature_aircraft(elements<bezel>);
+constinit const ELEMENT_SPRITE card = horizon_card(320, elements<pointer>);
+constinit const ELEMENT_NEEDLE pointer = bank_pointer(330, elements<bar>);
+constinit const ELEMENT_SLIDER bar = miniature_aircraft(350, elements<bezel>);
 constinit const ELEMENT_STATIC_IMAGE bezel =
     static_image(3070, {0, 0}, FLAGS_PLAIN, elements<glass>);
 constinit const ELEMENT_STATIC_IMAGE glass =
@@ -332,22 +279,6 @@ constexpr MOUSERECT mouse[] = {gauge_area(), host_tooltip(12441), end_area(), en
 constinit const GAUGEHDR vertical_speed = gauge_header(
     "Vertical_Speed", 100, elements<vertical_speed_parts::face>, vertical_speed_parts::mouse);
 
-// Heading strips run from minimum 360 to maximum 0, so they move the opposite way to a 0-to-360
-// strip: the card reads as a compass card seen from behind its lubber line.
-constexpr ELEMENT_MOVING_IMAGE heading_strip(std::int32_t bitmap, PIXPOINT position,
-                                             std::uint32_t heading_token, PIXPOINT window,
-                                             const ELEMENT_HEADER* const* children) {
-  return {
-      .header = layer(ElementKind::moving_image, bitmap, position, FLAGS_LIT_MOVING, children,
-                      failure<12, 0>),
-      .x = {token(heading_token), 360, 0},
-      .x_callback = nullptr,
-      .y = {no_token, 360, 360},
-      .y_callback = nullptr,
-      .window = window,
-  };
-}
-
 // Gyro compass: the heading strip behind its window and the drift knob below it.
 namespace gyro_compass_parts {
 extern const ELEMENT_MOVING_IMAGE strip;
@@ -358,7 +289,7 @@ constexpr NONLINEARITY drift_table[] = {{{118, 273}, 0}, {{118, 313}, 65536.0 / 
 
 constinit const ELEMENT_STATIC_IMAGE face = static_image(470, {0, 0}, FLAGS_PLAIN, elements<strip>);
 constinit const ELEMENT_MOVING_IMAGE strip =
-    heading_strip(480, {48, 65}, 84, {139, 53}, elements<drift_knob>);
+    heading_strip(480, {48, 65}, 84, {139, 53}, failure<12, 0>, elements<drift_knob>);
 constinit const ELEMENT_NEEDLE drift_knob = {
     .header = layer(ElementKind::needle, 490, {118, 293}, FLAGS_MOVING),
     .source = token(85),
@@ -390,7 +321,8 @@ extern const ELEMENT_MOVING_IMAGE strip;
 
 constinit const ELEMENT_STATIC_IMAGE face =
     static_image(2210, {0, 0}, FLAGS_PLAIN, elements<strip>);
-constinit const ELEMENT_MOVING_IMAGE strip = heading_strip(2220, {0, 10}, 83, {76, 23}, nullptr);
+constinit const ELEMENT_MOVING_IMAGE strip =
+    heading_strip(2220, {0, 10}, 83, {76, 23}, failure<12, 0>, nullptr);
 
 constexpr MOUSERECT mouse[] = {gauge_area(), host_tooltip(12728), end_area(), end_list()};
 }  // namespace whiskey_compass_parts
