@@ -12,11 +12,8 @@ namespace orvalen {
 using namespace gauge;
 using namespace gauge::declare;
 
-using instruments::ball_lift;
-using instruments::barometric_window;
 using instruments::fpm;
 using instruments::heading_strip;
-using instruments::turn_rate;
 
 namespace {
 
@@ -60,54 +57,14 @@ extern const ELEMENT_NEEDLE thousands;
 extern const ELEMENT_NEEDLE hundreds;
 extern const ELEMENT_STATIC_IMAGE cover;
 
-constexpr NONLINEARITY ten_thousands_table[] = {{{131, 77}, 0}, {{131, 177}, 50000}};
-constexpr NONLINEARITY thousands_table[] = {{{131, 77}, 0}, {{131, 177}, 5000}};
-// The first two entries keep the hand on zero below sea level.
-constexpr NONLINEARITY hundreds_table[] = {{{131, 77}, -1}, {{131, 77}, 0}, {{131, 177}, 500}};
-
 constinit const ELEMENT_STATIC_IMAGE face =
     static_image(250, {0, 0}, FLAGS_LIT, elements<barometric_disc>);
-constinit const ELEMENT_SPRITE barometric_disc = {
-    .header =
-        layer(ElementKind::sprite, 260, {200, 100}, FLAGS_LIT_MOVING, elements<ten_thousands>),
-    .x = {no_token, 1},
-    .x_callback = nullptr,
-    .y = {no_token, 1},
-    .y_callback = nullptr,
-    .rotation = {token(76), 90},
-    .rotation_callback = barometric_window,
-    .texture_center = {131, 127},
-    .texture_scale_x = 1.0f,
-    .texture_scale_y = 1.0f,
-    .window = {48, 54},  // the Kollsman window at three o'clock
-};
-constinit const ELEMENT_NEEDLE ten_thousands = {
-    .header = layer(ElementKind::needle, 290, {131, 127}, FLAGS_LIT_MOVING, elements<thousands>,
-                    failure<3, 1>),
-    .source = token(74),
-    .callback = nullptr,
-    .pivot = {0, 6},
-    .table = ten_thousands_table,
-    .table_size = table_size(ten_thousands_table),
-};
-constinit const ELEMENT_NEEDLE thousands = {
-    .header = layer(ElementKind::needle, 280, {131, 127}, FLAGS_LIT_MOVING, elements<hundreds>,
-                    failure<3, 1>),
-    .source = token(74),
-    .callback = nullptr,
-    .pivot = {33, 14},
-    .table = thousands_table,
-    .table_size = table_size(thousands_table),
-};
-constinit const ELEMENT_NEEDLE hundreds = {
-    .header = layer(ElementKind::needle, 270, {131, 127}, FLAGS_LIT_MOVING, elements<cover>,
-                    failure<3, 1>),
-    .source = token(74),
-    .callback = nullptr,
-    .pivot = {35, 13},
-    .table = hundreds_table,
-    .table_size = table_size(hundreds_table),
-};
+constinit const ELEMENT_SPRITE barometric_disc =
+    instruments::barometric_disc(260, {48, 54}, elements<ten_thousands>);  // window at 3 o'clock
+constinit const ELEMENT_NEEDLE ten_thousands =
+    instruments::ten_thousands_pointer(290, elements<thousands>);
+constinit const ELEMENT_NEEDLE thousands = instruments::thousands_hand(280, elements<hundreds>);
+constinit const ELEMENT_NEEDLE hundreds = instruments::hundreds_hand(270, elements<cover>);
 constinit const ELEMENT_STATIC_IMAGE cover = static_image(300, {0, 0}, FLAGS_PLAIN);
 
 constexpr MOUSERECT mouse[] = {
@@ -217,28 +174,11 @@ extern const ELEMENT_ICON tube_mark;
 extern const ELEMENT_NEEDLE miniature_aircraft;
 extern const ELEMENT_STATIC_IMAGE cover;
 
-constexpr NONLINEARITY turn_table[] = {
-    {{66, 128}, -5}, {{66, 128}, -4.5}, {{132, 128}, 4.5}, {{132, 128}, 5}};
-
 constinit const ELEMENT_STATIC_IMAGE face = static_image(390, {0, 0}, FLAGS_LIT, elements<ball>);
-constinit const ELEMENT_SLIDER ball = {
-    .header = layer(ElementKind::slider, 410, {88, 119}, FLAGS_LIT_MOVING, elements<tube_mark>),
-    .x = {token(69), 15.0 / 32},
-    .x_callback = nullptr,
-    .y = {token(69), -9.0 / 16384},
-    .y_callback = ball_lift,
-};
+constinit const ELEMENT_SLIDER ball = instruments::turn_ball(410, elements<tube_mark>);
 constinit const ELEMENT_ICON tube_mark =
     icon(420, {81, 110}, FLAGS_LIT, no_token, nullptr, 1, elements<miniature_aircraft>);
-constinit const ELEMENT_NEEDLE miniature_aircraft = {
-    .header = layer(ElementKind::needle, 400, {99, 161}, FLAGS_LIT_MOVING, elements<cover>,
-                    failure<18, 1>),
-    .source = token(70),
-    .callback = turn_rate,
-    .pivot = {22, 13},
-    .table = turn_table,
-    .table_size = table_size(turn_table),
-};
+constinit const ELEMENT_NEEDLE miniature_aircraft = instruments::turn_needle(400, elements<cover>);
 constinit const ELEMENT_STATIC_IMAGE cover = static_image(430, {0, 0}, FLAGS_PLAIN);
 
 constexpr MOUSERECT mouse[] = {gauge_area(), host_tooltip(12432), end_area(), end_list()};

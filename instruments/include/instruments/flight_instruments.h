@@ -3,6 +3,7 @@
 // which differ between the two only in their pictures.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "frame/declare.h"
@@ -25,6 +26,63 @@ double FSAPI ball_lift(gauge::ELEMENT_SLIDER* ball);
 
 // Feet per minute in the vertical-speed token's unit (metres per second times 256).
 constexpr double fpm(double feet_per_minute) { return feet_per_minute * 256 / (60 * 3.28084); }
+
+// The altimeter's barometric disc, seen through the Kollsman window at `window`; it turns 90
+// degrees per inch of mercury.
+constexpr gauge::ELEMENT_SPRITE barometric_disc(std::int32_t bitmap, gauge::PIXPOINT window,
+                                                const gauge::ELEMENT_HEADER* const* children) {
+  using namespace gauge::declare;
+  return {
+      .header = layer(gauge::ElementKind::sprite, bitmap, {200, 100}, FLAGS_LIT_MOVING, children),
+      .x = {no_token, 1},
+      .x_callback = nullptr,
+      .y = {no_token, 1},
+      .y_callback = nullptr,
+      .rotation = {token(76), 90},
+      .rotation_callback = barometric_window,
+      .texture_center = {131, 127},
+      .texture_scale_x = 1.0f,
+      .texture_scale_y = 1.0f,
+      .window = window,
+  };
+}
+
+// The altimeter's hands on the indicated altitude: the 10,000-foot pointer, the 1,000-foot and
+// the 100-foot hand, half a turn per 50,000, 5,000 and 500 feet. Below sea level the 100-foot
+// hand stays on zero.
+inline constexpr gauge::NONLINEARITY ten_thousands_table[] = {{{131, 77}, 0}, {{131, 177}, 50000}};
+inline constexpr gauge::NONLINEARITY thousands_table[] = {{{131, 77}, 0}, {{131, 177}, 5000}};
+inline constexpr gauge::NONLINEARITY hundreds_table[] = {
+    {{131, 77}, -1}, {{131, 77}, 0}, {{131, 177}, 500}};
+
+template <std::size_t N>
+constexpr gauge::ELEMENT_NEEDLE altitude_hand(std::int32_t bitmap, gauge::PIXPOINT pivot,
+                                              const gauge::NONLINEARITY (&table)[N],
+                                              const gauge::ELEMENT_HEADER* const* children) {
+  using namespace gauge::declare;
+  return {
+      .header = layer(gauge::ElementKind::needle, bitmap, {131, 127}, FLAGS_LIT_MOVING, children,
+                      failure<3, 1>),
+      .source = token(74),
+      .callback = nullptr,
+      .pivot = pivot,
+      .table = table,
+      .table_size = table_size(table),
+  };
+}
+
+constexpr gauge::ELEMENT_NEEDLE ten_thousands_pointer(
+    std::int32_t bitmap, const gauge::ELEMENT_HEADER* const* children) {
+  return altitude_hand(bitmap, {0, 6}, ten_thousands_table, children);
+}
+constexpr gauge::ELEMENT_NEEDLE thousands_hand(std::int32_t bitmap,
+                                               const gauge::ELEMENT_HEADER* const* children) {
+  return altitude_hand(bitmap, {33, 14}, thousands_table, children);
+}
+constexpr gauge::ELEMENT_NEEDLE hundreds_hand(std::int32_t bitmap,
+                                              const gauge::ELEMENT_HEADER* const* children) {
+  return altitude_hand(bitmap, {35, 13}, hundreds_table, children);
+}
 
 // The gyro horizon's card: it moves 1.3 px per degree of pitch (within the pitch limit) and turns
 // against the bank; its texture is drawn squashed to 0.9.
@@ -75,6 +133,38 @@ constexpr gauge::ELEMENT_SLIDER miniature_aircraft(std::int32_t bitmap,
       .x_callback = nullptr,
       .y = {token(612), -0.14},
       .y_callback = nullptr,
+  };
+}
+
+// The turn coordinator's ball: 15/32 px sideways per unit of deflection, and up by 9/16384 px per
+// unit squared as it leaves the centre.
+constexpr gauge::ELEMENT_SLIDER turn_ball(std::int32_t bitmap,
+                                          const gauge::ELEMENT_HEADER* const* children) {
+  using namespace gauge::declare;
+  return {
+      .header = layer(gauge::ElementKind::slider, bitmap, {88, 119}, FLAGS_LIT_MOVING, children),
+      .x = {token(69), 15.0 / 32},
+      .x_callback = nullptr,
+      .y = {token(69), -9.0 / 16384},
+      .y_callback = ball_lift,
+  };
+}
+
+// The turn needle (a miniature aircraft) holds on the standard-rate marks at +-4.5 and beyond.
+inline constexpr gauge::NONLINEARITY turn_table[] = {
+    {{66, 128}, -5}, {{66, 128}, -4.5}, {{132, 128}, 4.5}, {{132, 128}, 5}};
+
+constexpr gauge::ELEMENT_NEEDLE turn_needle(std::int32_t bitmap,
+                                            const gauge::ELEMENT_HEADER* const* children) {
+  using namespace gauge::declare;
+  return {
+      .header = layer(gauge::ElementKind::needle, bitmap, {99, 161}, FLAGS_LIT_MOVING, children,
+                      failure<18, 1>),
+      .source = token(70),
+      .callback = turn_rate,
+      .pivot = {22, 13},
+      .table = turn_table,
+      .table_size = table_size(turn_table),
   };
 }
 
