@@ -125,7 +125,10 @@ TEST(Calibration, EveryPaintedScaleIsTheTableOfANeedle) {
                          << ") has this scale's points and values";
       ++checked;
     }
-    EXPECT_GT(checked, 0);
+    // A module with needles paints their scales (a module may not have a dial yet).
+    if (!needles.empty()) {
+      EXPECT_GT(checked, 0);
+    }
   }
 }
 

@@ -46,144 +46,254 @@ std::set<std::string> exported_symbols(const std::string& path) {
   return names;
 }
 
+// A gauge of a module's whole table: its name and default width.
+struct TableEntry {
+  const char* name;
+  std::uint32_t width_mm;
+};
+
+struct ModuleUnderTest {
+  const char* path;
+  const TableEntry* table;  // the whole table in export order
+  std::size_t table_size;
+  std::size_t exported;  // the gauges built so far
+  std::vector<std::uint32_t> sounds;
+};
+
+// Orvalen_Instr's whole table in export order; the gauges it exports follow this order.
+constexpr TableEntry ORVALEN_TABLE[] = {
+    {"Engine_On", 30},
+    {"Engine_Off", 30},
+    {"Registration", 150},
+    {"Kneeboard_Toggle", 19},
+    {"ATC_Toggle", 19},
+    {"Map_Toggle", 19},
+    {"Invisible_Toggle", 19},
+    {"Close_Subpanel", 19},
+    {"Radios_Toggle", 19},
+    {"Landing_View_Toggle", 19},
+    {"GPS_Toggle", 19},
+    {"Throttle_Toggle", 19},
+    {"Compass_Toggle", 19},
+    {"Fuel_Toggle", 19},
+    {"Electricity_Toggle", 19},
+    {"Radio_COM", 100},
+    {"Radio_ADF", 100},
+    {"Radio_NAV", 100},
+    {"Radio_IFF_XPDR", 100},
+    {"Autopilot_Switch", 60},
+    {"AP_Tester", 100},
+    {"Altimeter", 100},
+    {"Attitude", 100},
+    {"Turn_Coordinator", 100},
+    {"Vertical_Speed", 100},
+    {"Gyro_Compass", 100},
+    {"Airspeed", 100},
+    {"Attitude_w_Cage", 100},
+    {"Oil_Temp_Press_1", 100},
+    {"Oil_Temp_Press_2", 100},
+    {"Tachometer", 100},
+    {"Manifold_Pressure", 100},
+    {"CHT_Indicator", 100},
+    {"Throttle_Quadrant", 150},
+    {"Hydr_Press_Indicator", 80},
+    {"Magnetos_Switch", 36},
+    {"Fuel_Quantity", 100},
+    {"ADF_VOR_Indicator", 100},
+    {"Waltham_Clock", 100},
+    {"OAT_Indicator", 100},
+    {"Whiskey_Compass", 76},
+    {"Voltmeter", 100},
+    {"ADF_VOR_Indicator_Small", 100},
+    {"NAV_GPS_Switch", 30},
+    {"Battery_Switch", 30},
+    {"Navigation_Lights_Switch", 30},
+    {"Landing_Lights_Switch", 30},
+    {"Beacon_Lights_Switch", 30},
+    {"Strobe_Lights_Switch", 30},
+    {"Panel_Lights_Switch", 30},
+    {"Pitot_Heat_Switch", 30},
+    {"Generator_Switch", 30},
+    {"Fuel_Valve", 30},
+    {"Avionics_Switch", 30},
+    {"Starter_Switch", 40},
+    {"Carburetor_Heat", 38},
+    {"Engine_Primer", 60},
+    {"Generator_Light", 30},
+    {"Gear_Warning_Light", 40},
+    {"Dive_Brake_Warning_Light", 40},
+    {"Tail_Hook_Warning_Light", 40},
+    {"Flaps_Warning_Light", 80},
+};
+static_assert(std::size(ORVALEN_TABLE) == 62);
+
+constexpr TableEntry ZANDREL_TABLE[] = {
+    {"Map_Toggle", 19},
+    {"Kneeboard_Toggle", 19},
+    {"ATC_Toggle", 19},
+    {"Invisible_Toggle", 19},
+    {"Radios_Toggle", 19},
+    {"GPS_Toggle", 19},
+    {"Throttle_Toggle", 19},
+    {"Compass_Toggle", 19},
+    {"Close_Subpanel", 19},
+    {"Left_Taxi_Toggle", 19},
+    {"Right_Taxi_Toggle", 19},
+    {"Nav_Instruments_Toggle", 19},
+    {"Seat_Up_Toggle", 19},
+    {"Seat_Down_Toggle", 19},
+    {"ADF_Indicator_Toggle", 19},
+    {"VOR_Indicator_Toggle", 19},
+    {"Registration", 150},
+    {"Shut_Down_Engine", 30},
+    {"Old_ADF", 100},
+    {"Old_COM", 100},
+    {"Old_COM1", 100},
+    {"Old_COM2", 100},
+    {"Old_NAV", 100},
+    {"Old_NAV1", 100},
+    {"Old_NAV2", 100},
+    {"Old_XPDR", 100},
+    {"Gyro_Compass", 100},
+    {"Gyro_Compass_Knob", 100},
+    {"Altimeter", 100},
+    {"Airspeed_Kts", 100},
+    {"Manifold_Pressure", 100},
+    {"Gear_Lamp_Green", 16},
+    {"Gear_Lamp_Red", 16},
+    {"Stall_Warning_Light", 16},
+    {"Gear_Hook_Flaps_Levers", 100},
+    {"Vertical_Speed", 100},
+    {"Tachometer", 100},
+    {"Attitude", 100},
+    {"Voltmeter", 100},
+    {"Magnetic_Compass", 100},
+    {"Carb_Temperature", 100},
+    {"Turn_Coordinator", 100},
+    {"CHT_Indicator", 100},
+    {"Oil_Pressure", 100},
+    {"Oil_Temperature", 100},
+    {"Fuel_Pressure", 100},
+    {"Fuel_Quantity_Main", 100},
+    {"Nav_Lights_Switch", 40},
+    {"Tail_Hook_Lever", 40},
+    {"Gear_Lever", 40},
+    {"Hydr_Press_Indicator", 80},
+    {"Panel_Lights_Switch", 40},
+    {"Pitot_Heat_Switch", 40},
+    {"Master_Switch", 40},
+    {"Elev_Trim_Indicator", 90},
+    {"Rudder_Trim_Indicator", 90},
+    {"Roll_Trim_Indicator", 90},
+    {"NAV_GPS_Switch", 30},
+    {"Rudder_Trim_Switch", 40},
+    {"Roll_Trim_Switch", 40},
+    {"Cowl_Flaps_Switch", 40},
+    {"Timer", 100},
+    {"Magnetos_Switch", 36},
+    {"Flaps_Lever", 90},
+    {"Throttle_Quadrant", 150},
+    {"Flaps_Gear_Indicator", 100},
+    {"Starter", 40},
+    {"VOR1_Indicator", 100},
+    {"ADF_Indicator", 100},
+    {"Fuel_Selector", 100},
+    {"Fuel_Primer", 36},
+    {"Cowl_Flaps_Left", 175},
+    {"Cowl_Flaps_Right", 175},
+    {"Pitch_Trim_Wheel", 40},
+    {"Wing_Folding", 40},
+    {"Tail_Wheel_Lock", 40},
+};
+static_assert(std::size(ZANDREL_TABLE) == 76);
+
+std::vector<ModuleUnderTest> modules() {
+  return {
+      {ORVALEN_MODULE, ORVALEN_TABLE, std::size(ORVALEN_TABLE), 44, {10, 20, 30}},
+      {ZANDREL_MODULE, ZANDREL_TABLE, std::size(ZANDREL_TABLE), 17, {10}},
+  };
+}
+
 TEST(Module, ExportsExactlyLinkageAndImportTable) {
-  EXPECT_EQ(exported_symbols(ORVALEN_MODULE), (std::set<std::string>{"ImportTable", "Linkage"}));
+  for (const ModuleUnderTest& m : modules()) {
+    EXPECT_EQ(exported_symbols(m.path), (std::set<std::string>{"ImportTable", "Linkage"}))
+        << m.path;
+  }
 }
 
 TEST(Module, LinkageListsTheGaugeTableInOrder) {
-  host::Host host;
-  const host::Module& module = host.load_module(ORVALEN_MODULE);
-  const gauge::GAUGESLINKAGE& linkage = module.linkage();
-  EXPECT_EQ(linkage.module_id, 0x13u);
-  EXPECT_EQ(linkage.module_version, 0x900u);
-  EXPECT_EQ(linkage.reserved1, 0u);
-  EXPECT_EQ(linkage.reserved2, 0u);
-  ASSERT_NE(linkage.module_init, nullptr);
-  ASSERT_NE(linkage.module_deinit, nullptr);
-  linkage.module_init();
-  linkage.module_deinit();
+  for (const ModuleUnderTest& m : modules()) {
+    SCOPED_TRACE(m.path);
+    host::Host host;
+    const host::Module& module = host.load_module(m.path);
+    const gauge::GAUGESLINKAGE& linkage = module.linkage();
+    EXPECT_EQ(linkage.module_id, 0x13u);
+    EXPECT_EQ(linkage.module_version, 0x900u);
+    EXPECT_EQ(linkage.reserved1, 0u);
+    EXPECT_EQ(linkage.reserved2, 0u);
+    ASSERT_NE(linkage.module_init, nullptr);
+    ASSERT_NE(linkage.module_deinit, nullptr);
+    linkage.module_init();
+    linkage.module_deinit();
 
-  // The module's whole table in export order; the gauges it exports follow this order.
-  const struct {
-    const char* name;
-    std::uint32_t width_mm;
-  } table[] = {
-      {"Engine_On", 30},
-      {"Engine_Off", 30},
-      {"Registration", 150},
-      {"Kneeboard_Toggle", 19},
-      {"ATC_Toggle", 19},
-      {"Map_Toggle", 19},
-      {"Invisible_Toggle", 19},
-      {"Close_Subpanel", 19},
-      {"Radios_Toggle", 19},
-      {"Landing_View_Toggle", 19},
-      {"GPS_Toggle", 19},
-      {"Throttle_Toggle", 19},
-      {"Compass_Toggle", 19},
-      {"Fuel_Toggle", 19},
-      {"Electricity_Toggle", 19},
-      {"Radio_COM", 100},
-      {"Radio_ADF", 100},
-      {"Radio_NAV", 100},
-      {"Radio_IFF_XPDR", 100},
-      {"Autopilot_Switch", 60},
-      {"AP_Tester", 100},
-      {"Altimeter", 100},
-      {"Attitude", 100},
-      {"Turn_Coordinator", 100},
-      {"Vertical_Speed", 100},
-      {"Gyro_Compass", 100},
-      {"Airspeed", 100},
-      {"Attitude_w_Cage", 100},
-      {"Oil_Temp_Press_1", 100},
-      {"Oil_Temp_Press_2", 100},
-      {"Tachometer", 100},
-      {"Manifold_Pressure", 100},
-      {"CHT_Indicator", 100},
-      {"Throttle_Quadrant", 150},
-      {"Hydr_Press_Indicator", 80},
-      {"Magnetos_Switch", 36},
-      {"Fuel_Quantity", 100},
-      {"ADF_VOR_Indicator", 100},
-      {"Waltham_Clock", 100},
-      {"OAT_Indicator", 100},
-      {"Whiskey_Compass", 76},
-      {"Voltmeter", 100},
-      {"ADF_VOR_Indicator_Small", 100},
-      {"NAV_GPS_Switch", 30},
-      {"Battery_Switch", 30},
-      {"Navigation_Lights_Switch", 30},
-      {"Landing_Lights_Switch", 30},
-      {"Beacon_Lights_Switch", 30},
-      {"Strobe_Lights_Switch", 30},
-      {"Panel_Lights_Switch", 30},
-      {"Pitot_Heat_Switch", 30},
-      {"Generator_Switch", 30},
-      {"Fuel_Valve", 30},
-      {"Avionics_Switch", 30},
-      {"Starter_Switch", 40},
-      {"Carburetor_Heat", 38},
-      {"Engine_Primer", 60},
-      {"Generator_Light", 30},
-      {"Gear_Warning_Light", 40},
-      {"Dive_Brake_Warning_Light", 40},
-      {"Tail_Hook_Warning_Light", 40},
-      {"Flaps_Warning_Light", 80},
-  };
-  static_assert(std::size(table) == 62);
-  const gauge::GAUGEHDR* const* list = gauge::linkage_gauges(&linkage);
-  std::size_t exported = 0;
-  std::size_t next = 0;  // where in the table the next exported gauge may stand
-  for (; list[exported] != nullptr; ++exported) {
-    const gauge::GAUGEHDR* header = list[exported];
-    SCOPED_TRACE(header->name);
-    std::size_t at = next;
-    while (at < std::size(table) && std::string(table[at].name) != header->name) ++at;
-    ASSERT_LT(at, std::size(table)) << "not in the table, or out of its order";
-    next = at + 1;
-    EXPECT_EQ(header->version, 800u);
-    EXPECT_EQ(header->width_mm, table[at].width_mm);
-    EXPECT_EQ(header->height_mm, 0u);
-    EXPECT_EQ(header->user_data, 0u);
-    EXPECT_EQ(header->parameters, nullptr);
-    EXPECT_EQ(header->usage, nullptr);
-    ASSERT_NE(header->elements, nullptr);
-    EXPECT_NE(header->elements[0], nullptr);
-    EXPECT_EQ(header->elements[1], nullptr);
-    EXPECT_EQ(header->elements[0]->kind, gauge::ElementKind::static_image);
-    // Every mouse list opens with the gauge-wide parent.
-    EXPECT_EQ(header->mouse_rects[0].kind, gauge::MOUSE_PARENT);
-    EXPECT_EQ(header->mouse_rects[0].box.width, 0);
+    const gauge::GAUGEHDR* const* list = gauge::linkage_gauges(&linkage);
+    std::size_t exported = 0;
+    std::size_t next = 0;  // where in the table the next exported gauge may stand
+    for (; list[exported] != nullptr; ++exported) {
+      const gauge::GAUGEHDR* header = list[exported];
+      SCOPED_TRACE(header->name);
+      std::size_t at = next;
+      while (at < m.table_size && std::string(m.table[at].name) != header->name) ++at;
+      ASSERT_LT(at, m.table_size) << "not in the table, or out of its order";
+      next = at + 1;
+      EXPECT_EQ(header->version, 800u);
+      EXPECT_EQ(header->width_mm, m.table[at].width_mm);
+      EXPECT_EQ(header->height_mm, 0u);
+      EXPECT_EQ(header->user_data, 0u);
+      EXPECT_EQ(header->parameters, nullptr);
+      EXPECT_EQ(header->usage, nullptr);
+      ASSERT_NE(header->elements, nullptr);
+      EXPECT_NE(header->elements[0], nullptr);
+      EXPECT_EQ(header->elements[1], nullptr);
+      EXPECT_EQ(header->elements[0]->kind, gauge::ElementKind::static_image);
+      // Every mouse list opens with the gauge-wide parent.
+      EXPECT_EQ(header->mouse_rects[0].kind, gauge::MOUSE_PARENT);
+      EXPECT_EQ(header->mouse_rects[0].box.width, 0);
+    }
+    EXPECT_EQ(exported, m.exported);
   }
-  EXPECT_EQ(exported, 44u);
 }
 
 TEST(Module, GaugeNamesAreUnique) {
-  host::Host host;
-  const host::Module& module = host.load_module(ORVALEN_MODULE);
-  std::set<std::string> names;
-  for (const gauge::GAUGEHDR* header : module.gauges()) {
-    EXPECT_TRUE(names.insert(header->name).second) << header->name;
+  for (const ModuleUnderTest& m : modules()) {
+    host::Host host;
+    const host::Module& module = host.load_module(m.path);
+    std::set<std::string> names;
+    for (const gauge::GAUGEHDR* header : module.gauges()) {
+      EXPECT_TRUE(names.insert(header->name).second) << m.path << ": " << header->name;
+    }
   }
 }
 
 TEST(Module, CarriesEveryPictureItsGaugesNameAndItsSounds) {
-  host::Host host;
-  const host::Module& module = host.load_module(ORVALEN_MODULE);
-  ASSERT_NE(module.resource_handle(), 0u);
-  for (const gauge::GAUGEHDR* header : module.gauges()) {
-    for (std::int32_t id : host::gauge_pictures(*header)) {
-      EXPECT_NE(platform::find_resource(module.resource_handle(), "BITMAP",
-                                        static_cast<std::uint32_t>(id))
-                    .data,
-                nullptr)
-          << header->name << " names bitmap " << id;
+  for (const ModuleUnderTest& m : modules()) {
+    SCOPED_TRACE(m.path);
+    host::Host host;
+    const host::Module& module = host.load_module(m.path);
+    ASSERT_NE(module.resource_handle(), 0u);
+    for (const gauge::GAUGEHDR* header : module.gauges()) {
+      for (std::int32_t id : host::gauge_pictures(*header)) {
+        EXPECT_NE(platform::find_resource(module.resource_handle(), "BITMAP",
+                                          static_cast<std::uint32_t>(id))
+                      .data,
+                  nullptr)
+            << header->name << " names bitmap " << id;
+      }
     }
-  }
-  for (std::uint32_t id : {10u, 20u, 30u}) {
-    EXPECT_NE(platform::find_resource(module.resource_handle(), "WAVE", id).data, nullptr)
-        << "sound " << id;
+    for (std::uint32_t id : m.sounds) {
+      EXPECT_NE(platform::find_resource(module.resource_handle(), "WAVE", id).data, nullptr)
+          << "sound " << id;
+    }
   }
 }
 

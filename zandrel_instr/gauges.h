@@ -1,0 +1,29 @@
+// The gauge headers of module Zandrel_Instr, listed by the gauge table.
+#pragma once
+
+#include "frame/records.h"
+
+namespace zandrel {
+
+// Panel-toggle buttons.
+extern const gauge::GAUGEHDR map_toggle;
+extern const gauge::GAUGEHDR kneeboard_toggle;
+extern const gauge::GAUGEHDR atc_toggle;
+extern const gauge::GAUGEHDR invisible_toggle;
+extern const gauge::GAUGEHDR radios_toggle;
+extern const gauge::GAUGEHDR gps_toggle;
+extern const gauge::GAUGEHDR throttle_toggle;
+extern const gauge::GAUGEHDR compass_toggle;
+extern const gauge::GAUGEHDR close_subpanel;
+extern const gauge::GAUGEHDR left_taxi_toggle;
+extern const gauge::GAUGEHDR right_taxi_toggle;
+extern const gauge::GAUGEHDR nav_instruments_toggle;
+extern const gauge::GAUGEHDR seat_up_toggle;
+extern const gauge::GAUGEHDR seat_down_toggle;
+extern const gauge::GAUGEHDR adf_indicator_toggle;
+extern const gauge::GAUGEHDR vor_indicator_toggle;
+
+// The engine's shut-down when the panel comes up.
+extern const gauge::GAUGEHDR shut_down_engine;
+
+}  // namespace zandrel
