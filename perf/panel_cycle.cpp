@@ -55,6 +55,34 @@ static void BM_FlightInstrumentsCycle(benchmark::State& state) {
 }
 BENCHMARK(BM_FlightInstrumentsCycle);
 
+// The COM and NAV radios, tuned, the COM readout lit and the NAV identifier on: the readout is
+// formatted and identifier events go out at every cycle. The event log is drained each cycle,
+// as the bench's consumers drain it.
+static void BM_RadiosCycle(benchmark::State& state) {
+  host::Host host;
+  host::Module& module = host.load_module(ORVALEN_MODULE);
+  host::Placement& com = host.place("com", module, "Radio_COM", 0);
+  host::Placement& nav = host.place("nav", module, "Radio_NAV", 0);
+  host.aircraft().set_token(755, 28);
+  host.aircraft().set_token(23, 0x1872);
+  host.aircraft().set_token(24, 0x1390);
+  host.open_window(0);
+  host.update();
+  host.click(com, 270, 20, host::Click::left);  // the readout lights
+  host.click(nav, 242, 64, host::Click::left);  // the identifier tone on
+  host.update();
+  host.clear_events();
+
+  const long long before = allocations.load();
+  for (auto _ : state) {
+    host.update();
+    host.clear_events();
+  }
+  state.counters["allocations_per_cycle"] = benchmark::Counter(
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_RadiosCycle);
+
 // Every gauge of the module on one open window, each once, at the demo's flight state (which
 // switches the radios on and tunes them). Reports the time per gauge beside the time per cycle.
 static void BM_WholeModuleCycle(benchmark::State& state, const char* module_path,
@@ -72,17 +100,21 @@ static void BM_WholeModuleCycle(benchmark::State& state, const char* module_path
     host.place(gauge->name, module, gauge->name, 0);
   host.open_window(0);
   host.update();
+  host.clear_events();
 
   const long long before = allocations.load();
   double time = host.aircraft().token(557);
   for (auto _ : state) {
     host.aircraft().set_token(557, time += 1.0 / 18);
     host.update();
+    host.clear_events();  // the radios send their identifier events at every cycle
   }
+  // Counted before the counters themselves allocate.
+  const long long made = allocations.load() - before;
   const double gauges = static_cast<double>(module.gauges().size());
   state.counters["gauges"] = gauges;
-  state.counters["allocations_per_cycle"] = benchmark::Counter(
-      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+  state.counters["allocations_per_cycle"] =
+      benchmark::Counter(static_cast<double>(made) / static_cast<double>(state.iterations()));
   // Seconds per gauge and cycle: the cycle's time shared out over the gauges.
   state.counters["time_per_gauge"] = benchmark::Counter(
       gauges, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
