@@ -14,6 +14,7 @@
 #include "bench/demo.h"
 #include "bench/panel_config.h"
 #include "bench/scenario.h"
+#include "host/fault.h"
 
 #if defined(GAUGE_HAS_RENDERER)
 #include "host/render.h"
@@ -242,6 +243,9 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
+  // A gauge that crashes is reported with the script line it ran on, and the run ends with
+  // status 3.
+  host::enable_fault_reports();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     std::cerr << USAGE;

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "host/fault.h"
 #include "host/numbers.h"
 
 #if defined(_WIN32)
@@ -235,6 +236,7 @@ void ScenarioRunner::run_on_host(const std::string& file, std::string_view text)
       context.error(e.what());
     }
     if (!words.empty()) {
+      host::set_fault_location(file + ":" + std::to_string(context.line));
       if (trace_) {
         out_ << "== " << file << ":" << context.line << ":";
         for (const Word& w : words) out_ << " " << (w.quoted ? quote(w.text) : w.text);
@@ -246,6 +248,11 @@ void ScenarioRunner::run_on_host(const std::string& file, std::string_view text)
         throw;
       } catch (const std::exception& e) {
         context.error(e.what());
+      }
+      // A gauge that wrote past a text the host handed it fails the line it ran on.
+      for (const std::string& overrun : host_->take_overruns()) {
+        ++failed_;
+        out_ << file << ":" << context.line << ": " << overrun << "\n";
       }
     }
     if (end == text.size()) break;

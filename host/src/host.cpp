@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/calibration.h"
+#include "host/fault.h"
 #include "host/numbers.h"
 #include "host/platform_link.h"
 #include "host/simulation.h"
@@ -177,11 +178,52 @@ Placement* Host::find(std::string_view id) {
   return nullptr;
 }
 
+template <typename Call>
+auto Host::module_call(Placement& placement, const char* call, int number, int element,
+                       Call&& run) {
+  // The guards are checked when the call returns, whatever it returns.
+  struct Check {
+    Host& host;
+    Placement& placement;
+    const char* call;
+    int number;
+    int element;
+    ~Check() {
+      std::vector<Overrun> found;
+      placement.check_guards(found, element);
+      for (const Overrun& o : found) host.report_overrun(placement, o, call, number);
+    }
+  };
+  const ModuleCallScope scope(placement.module().name().c_str(), placement.header().name,
+                              placement.id().c_str(), call, number);
+  const Check check{*this, placement, call, number, element};
+  return run();
+}
+
+void Host::report_overrun(const Placement& placement, const Overrun& overrun, const char* call,
+                          int number) {
+  std::string what = overrun.element == 0
+                         ? std::string("its parameter string")
+                         : "the text of element " + std::to_string(overrun.element);
+  std::string in = call;
+  if (number >= 0) in += " " + std::to_string(number);
+  overruns_.push_back(placement.module().name() + "!" + placement.header().name + " (instance " +
+                      placement.id() + ") wrote past " + what + " (" +
+                      std::to_string(overrun.capacity) + " bytes) in " + in);
+}
+
+std::vector<std::string> Host::take_overruns() {
+  std::vector<std::string> taken;
+  taken.swap(overruns_);
+  return taken;
+}
+
 void Host::service(Placement& placement, std::int32_t service_id, std::uintptr_t extra) {
   gauge::GAUGEHDR& header = placement.header();
   if (header.callback == nullptr) return;
   if (tracing()) trace(service_trace(placement, service_id));
-  header.callback(&header, service_id, extra);
+  module_call(placement, "service", service_id, -1,
+              [&] { header.callback(&header, service_id, extra); });
 }
 
 void Host::open_window(std::uint32_t ident) {
@@ -262,7 +304,9 @@ void Host::evaluate(Placement& placement, std::size_t index) {
 
   auto run = [&](auto callback, auto* record, double fallback) {
     if (callback == nullptr) return fallback;
-    const double result = callback(record);
+    const int number = static_cast<int>(index) + 1;
+    const double result = module_call(placement, "update", number, static_cast<int>(index),
+                                      [&] { return callback(record); });
     if (tracing()) {
       trace("-> update " + placement.id() + " " + std::to_string(index + 1) + " = " +
             format_number(result));
@@ -282,9 +326,9 @@ void Host::evaluate(Placement& placement, std::size_t index) {
       for (gauge::MODULE_VAR& var : r.string.sources) fetch(aircraft_, var);
       // The buffer is the host's: restore it whatever the module did to the pointer.
       r.string.text = state.text.data();
-      r.string.text_capacity = static_cast<std::uint32_t>(state.text.size());
+      r.string.text_capacity = static_cast<std::uint32_t>(state.text.size() - GUARD_SIZE);
       state.value = run(r.string.callback, &r.string, r.string.sources[0].value);
-      state.text.back() = '\0';
+      state.text[r.string.text_capacity - 1] = '\0';
       break;
     }
     case gauge::ElementKind::slider: {
@@ -367,7 +411,7 @@ bool Host::click(Placement& placement, int x, int y, Click kind, int repeats) {
         trace("-> mouse " + placement.id() + " " + std::to_string(where.point.x) + " " +
               std::to_string(where.point.y) + " " + std::to_string(flag));
       }
-      rect.callback(&where, flag);
+      module_call(placement, "mouse", -1, -1, [&] { rect.callback(&where, flag); });
     }
   }
   apply_window_changes();
@@ -390,14 +434,18 @@ std::string Host::tooltip(Placement& placement, int x, int y) {
         const gauge::MOUSE_TOOLTIP_ARG& arg = rect.tooltip_args[n - 1];
         TooltipValue value;
         if (arg.text != nullptr) {
-          const char* text = arg.text(0, 0, nullptr, nullptr, &placement.header());
+          const char* text = module_call(placement, "tooltip", n, -1, [&] {
+            return arg.text(0, 0, nullptr, nullptr, &placement.header());
+          });
           value.is_text = true;
           value.text = text != nullptr ? text : "";
           if (tracing())
             trace("-> tooltip " + placement.id() + " " + std::to_string(n) + " = \"" + value.text +
                   "\"");
         } else if (arg.number != nullptr) {
-          value.number = arg.number(0, 0, nullptr, nullptr, &placement.header());
+          value.number = module_call(placement, "tooltip", n, -1, [&] {
+            return arg.number(0, 0, nullptr, nullptr, &placement.header());
+          });
           if (tracing())
             trace("-> tooltip " + placement.id() + " " + std::to_string(n) + " = " +
                   format_number(value.number));

@@ -32,8 +32,10 @@ Placement::Placement(std::string id, const Module& module, const gauge::GAUGEHDR
                      std::uint32_t window, const std::string* parameters)
     : id_(std::move(id)), module_(&module), window_(window), header_(header) {
   if (parameters != nullptr) {
-    parameters_ = *parameters;
-    header_.parameters = parameters_.c_str();
+    parameters_.assign(parameters->begin(), parameters->end());
+    parameters_.push_back('\0');
+    parameters_.insert(parameters_.end(), GUARD_SIZE, GUARD_BYTE);
+    header_.parameters = parameters_.data();
   } else {
     header_.parameters = nullptr;
   }
@@ -60,6 +62,7 @@ void Placement::copy_elements(const gauge::ELEMENT_HEADER* original, int parent,
   state->parent = parent;
   if (original->kind == gauge::ElementKind::string) {
     state->text.assign(STRING_CAPACITY + 1, '\0');
+    state->text.insert(state->text.end(), GUARD_SIZE, GUARD_BYTE);
     state->record.string.text = state->text.data();
     state->record.string.text_capacity = STRING_CAPACITY + 1;
   }
@@ -126,6 +129,42 @@ void Placement::copy_mouse(const gauge::MOUSERECT* list) {
         }
         break;
       case gauge::MOUSE_END_LIST: break;
+    }
+  }
+}
+
+namespace {
+
+// Whether the guard after `capacity` bytes of `buffer` still holds; restores it when not.
+bool guard_holds(char* buffer, std::size_t capacity) {
+  bool holds = true;
+  for (std::size_t i = 0; i < GUARD_SIZE; ++i) {
+    if (buffer[capacity + i] != GUARD_BYTE) {
+      holds = false;
+      buffer[capacity + i] = GUARD_BYTE;
+    }
+  }
+  return holds;
+}
+
+}  // namespace
+
+void Placement::check_guards(std::vector<Overrun>& found, int index) {
+  if (!parameters_.empty() && index < 0) {
+    const std::size_t capacity = parameters_.size() - GUARD_SIZE;
+    if (!guard_holds(parameters_.data(), capacity)) {
+      parameters_[capacity - 1] = '\0';
+      found.push_back({0, capacity});
+    }
+  }
+  for (std::size_t i = 0; i < elements_.size(); ++i) {
+    if (index >= 0 && i != static_cast<std::size_t>(index)) continue;
+    std::vector<char>& text = elements_[i]->text;
+    if (text.size() <= GUARD_SIZE) continue;
+    const std::size_t capacity = text.size() - GUARD_SIZE;
+    if (!guard_holds(text.data(), capacity)) {
+      text[capacity - 1] = '\0';
+      found.push_back({static_cast<int>(i) + 1, capacity});
     }
   }
 }

@@ -76,6 +76,11 @@ class Host {
   Aircraft& aircraft() { return aircraft_; }
   const std::vector<Event>& events() const { return events_; }
   void clear_events() { events_.clear(); }
+
+  // Gauges that wrote past a text the host handed them, since the last call: "Module!Gauge
+  // (instance ID) wrote past the text of element N (257 bytes) in update N". The text was cut at
+  // its buffer.
+  std::vector<std::string> take_overruns();
   void record(Event event);
 
   // Every host call as it happens, one line each, to `out` (null: off).
@@ -99,6 +104,12 @@ class Host {
   };
 
   void service(Placement& placement, std::int32_t service_id, std::uintptr_t extra);
+  // Every call into a module: named for a crash report, and followed by a check of the guard
+  // bytes after the gauge's texts (element `element` only, or all with -1).
+  template <typename Call>
+  auto module_call(Placement& placement, const char* call, int number, int element, Call&& run);
+  void report_overrun(const Placement& placement, const Overrun& overrun, const char* call,
+                      int number);
   void simulate(std::uint32_t event, std::uint32_t value);
   void apply_window_changes();
   void evaluate(Placement& placement, std::size_t index);
@@ -108,6 +119,7 @@ class Host {
   std::vector<std::unique_ptr<Placement>> placements_;
   std::map<std::uint32_t, Window> windows_;
   std::vector<Event> events_;
+  std::vector<std::string> overruns_;
   std::ostream* trace_ = nullptr;
   bool simulation_ = false;
   std::vector<std::pair<std::uint32_t, int>> window_changes_;  // ident, +1 open, -1 close, 0 toggle

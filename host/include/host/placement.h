@@ -59,6 +59,18 @@ struct MouseArea {
   std::vector<MouseArea> areas;
 };
 
+// Bytes of a known pattern after every text buffer the host hands a gauge: a gauge that writes
+// past its buffer changes them, and the host sees it after the call.
+inline constexpr std::size_t GUARD_SIZE = 16;
+inline constexpr char GUARD_BYTE = static_cast<char>(0xA5);
+
+// A text a gauge wrote past: a string element's buffer (element 1-based), or its parameter string
+// (element 0).
+struct Overrun {
+  int element;
+  std::size_t capacity;
+};
+
 class Placement {
  public:
   Placement(std::string id, const Module& module, const gauge::GAUGEHDR& header,
@@ -75,6 +87,11 @@ class Placement {
   // Elements in depth-first order: element N of a script is elements()[N - 1].
   std::vector<std::unique_ptr<ElementState>>& elements() { return elements_; }
   const std::vector<std::unique_ptr<ElementState>>& elements() const { return elements_; }
+
+  // Checks the guard bytes after the parameter string and after every string element's buffer
+  // (or only element `index`, 0-based), appends each overrun found, restores the guard and cuts
+  // the text at its buffer.
+  void check_guards(std::vector<Overrun>& found, int index = -1);
 
   std::vector<gauge::MOUSERECT>& mouse_rects() { return mouse_; }
   const std::vector<MouseArea>& mouse_areas() const { return areas_; }
@@ -94,7 +111,7 @@ class Placement {
   const Module* module_;
   std::uint32_t window_;
   gauge::GAUGEHDR header_;
-  std::string parameters_;
+  std::vector<char> parameters_;  // the text, its terminator, then the guard
   const gauge::ELEMENT_HEADER* root_list_[2] = {nullptr, nullptr};
   std::vector<std::unique_ptr<ElementState>> elements_;
   std::vector<gauge::MOUSERECT> mouse_;
