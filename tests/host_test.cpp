@@ -307,29 +307,36 @@ TEST(HostServices, AtcIdentifierUnitsAndVariables) {
 // megahertz step wraps within the band; the tokens hold radio BCD.
 TEST(Simulation, RadiosStepByChannelAndWrapWithinTheBand) {
   const struct {
+    const char* what;
     std::uint32_t token;
     double before;
     std::uint32_t event;
     std::uint32_t after;
   } cases[] = {
-      {23, 0x1800, 66435, 0x1802},  // COM 25 kHz channels as hundredths: .00 .02 .05 .07
-      {23, 0x1802, 66435, 0x1805}, {23, 0x1805, 66435, 0x1807}, {23, 0x1807, 66435, 0x1810},
-      {23, 0x1897, 66435, 0x1800},  // no carry into the megahertz
-      {23, 0x1800, 66434, 0x1897}, {23, 0x1807, 66434, 0x1805}, {23, 0x1850, 65637, 0x1950},
-      {23, 0x3650, 65637, 0x1850},                          // 136 wraps to 118
-      {23, 0x1850, 65636, 0x3650}, {23, 0, 65637, 0x1900},  // a COM the host never set comes into
-                                                            // the band
-      {24, 0x0800, 65643, 0x0805},                          // NAV 50 kHz channels
-      {24, 0x0895, 65643, 0x0800}, {24, 0x0800, 65642, 0x0895}, {24, 0x1390, 65641, 0x1490},
-      {24, 0x1795, 65641, 0x0895},  // 117 wraps to 108
-      {24, 0x0800, 65640, 0x1700},
+      {"COM 25 kHz channels kept as hundredths", 23, 0x1800, 66435, 0x1802},
+      {"COM .02 up", 23, 0x1802, 66435, 0x1805},
+      {"COM .05 up", 23, 0x1805, 66435, 0x1807},
+      {"COM .07 up", 23, 0x1807, 66435, 0x1810},
+      {"COM .97 up: no carry into the megahertz", 23, 0x1897, 66435, 0x1800},
+      {"COM .00 down: no borrow", 23, 0x1800, 66434, 0x1897},
+      {"COM .07 down", 23, 0x1807, 66434, 0x1805},
+      {"COM megahertz up", 23, 0x1850, 65637, 0x1950},
+      {"COM 136 up wraps to 118", 23, 0x3650, 65637, 0x1850},
+      {"COM 118 down wraps to 136", 23, 0x1850, 65636, 0x3650},
+      {"COM never set comes into the band", 23, 0, 65637, 0x1900},
+      {"NAV 50 kHz channels", 24, 0x0800, 65643, 0x0805},
+      {"NAV .95 up: no carry", 24, 0x0895, 65643, 0x0800},
+      {"NAV .00 down: no borrow", 24, 0x0800, 65642, 0x0895},
+      {"NAV megahertz up", 24, 0x1390, 65641, 0x1490},
+      {"NAV 117 up wraps to 108", 24, 0x1795, 65641, 0x0895},
+      {"NAV 108 down wraps to 117", 24, 0x0800, 65640, 0x1700},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     host::Aircraft aircraft;
     aircraft.set_token(c.token, c.before);
     EXPECT_TRUE(host::apply_event(aircraft, c.event, 0));
-    EXPECT_EQ(aircraft.token(c.token), c.after)
-        << std::hex << c.before << " event " << std::dec << c.event;
+    EXPECT_EQ(aircraft.token(c.token), c.after);
   }
 }
 
