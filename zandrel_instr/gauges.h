@@ -26,4 +26,15 @@ extern const gauge::GAUGEHDR vor_indicator_toggle;
 // The engine's shut-down when the panel comes up.
 extern const gauge::GAUGEHDR shut_down_engine;
 
+// Flight instruments and the timer.
+extern const gauge::GAUGEHDR gyro_compass;
+extern const gauge::GAUGEHDR gyro_compass_knob;
+extern const gauge::GAUGEHDR altimeter;
+extern const gauge::GAUGEHDR airspeed_kts;
+extern const gauge::GAUGEHDR vertical_speed;
+extern const gauge::GAUGEHDR attitude;
+extern const gauge::GAUGEHDR magnetic_compass;
+extern const gauge::GAUGEHDR turn_coordinator;
+extern const gauge::GAUGEHDR timer;
+
 }  // namespace zandrel

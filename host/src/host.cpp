@@ -260,6 +260,7 @@ void Host::update() {
     service(*placement, gauge::SERVICE_PRE_DRAW, 0);
   }
   apply_window_changes();
+  if (simulation_) advance_time(aircraft_);
 }
 
 void Host::simulate(std::uint32_t event, std::uint32_t value) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "frame/conversions.h"
 #include "host/aircraft.h"
@@ -51,6 +52,18 @@ constexpr Step STEPS[] = {
     {65877, 85, 65536.0 / 360, -1e12, 1e12},  // gyro drift setting, a degree at a time
     {65878, 85, -65536.0 / 360, -1e12, 1e12},
 };
+
+template <std::size_t N>
+bool apply_step(Aircraft& aircraft, const Step (&steps)[N], std::uint32_t event) {
+  for (const Step& s : steps) {
+    if (s.event == event) {
+      const double value = aircraft.token(s.token) + s.step;
+      aircraft.set_token(s.token, std::clamp(value, s.lowest, s.highest));
+      return true;
+    }
+  }
+  return false;
+}
 
 // --- Radios. The host keeps a radio's frequency in its token as radio BCD, (MHz - 100) * 100 +
 // hundredths, in the value's integer member. A fraction step moves one channel and wraps within
@@ -118,6 +131,46 @@ void tune(Aircraft& aircraft, const RadioTuning& t) {
   aircraft.set_token(band.token, gauge::frequency_to_bcd(mhz, hundredths));
 }
 
+// --- Zandrel_Instr's instruments: the course the magnetic compass's knob sets, the clock the
+// timer's buttons set in hours and minutes (its seconds run on), and the cowl flaps, which the
+// green gear lamp opens by steps.
+constexpr std::uint32_t COURSE_SET = 66042;  // token 855, whole degrees
+constexpr std::uint32_t CLOCK_HOURS_SET = 66044;
+constexpr std::uint32_t CLOCK_MINUTES_SET = 66045;
+constexpr std::uint32_t COURSE = 855;
+constexpr std::uint32_t CLOCK = 557;  // seconds of the day
+constexpr std::uint32_t SIMULATION_TIME = 604;
+constexpr double DAY = 86400;
+
+constexpr Step COWL_FLAP_STEPS[] = {
+    {66243, 362, 0.2, 0, 1},   // cowl flaps a step open: five steps from closed to open
+    {66244, 362, -0.2, 0, 1},  // and a step closed
+};
+
+void set_clock(Aircraft& aircraft, std::uint32_t event, std::uint32_t value) {
+  const double time = aircraft.token(CLOCK);
+  const double now = std::isfinite(time) ? time : 0;
+  double hours = std::floor(now / 3600);
+  double minutes = std::floor((now - hours * 3600) / 60);
+  const double seconds = now - hours * 3600 - minutes * 60;
+  if (event == CLOCK_HOURS_SET) hours = value % 24;
+  if (event == CLOCK_MINUTES_SET) minutes = value % 60;
+  aircraft.set_token(CLOCK, hours * 3600 + minutes * 60 + seconds);
+}
+
+bool zandrel_instruments(Aircraft& aircraft, std::uint32_t event, std::uint32_t value) {
+  if (apply_step(aircraft, COWL_FLAP_STEPS, event)) return true;
+  if (event == COURSE_SET) {
+    aircraft.set_token(COURSE, value % 360);
+    return true;
+  }
+  if (event == CLOCK_HOURS_SET || event == CLOCK_MINUTES_SET) {
+    set_clock(aircraft, event, value);
+    return true;
+  }
+  return false;
+}
+
 constexpr std::uint32_t MAGNETO_UP = 65635;
 constexpr std::uint32_t MAGNETO_DOWN = 65634;
 constexpr std::uint32_t AUTOPILOT_ON = 65792;
@@ -125,20 +178,15 @@ constexpr std::uint32_t AUTOPILOT_OFF = 65791;
 
 }  // namespace
 
-bool apply_event(Aircraft& aircraft, std::uint32_t event, std::uint32_t) {
+bool apply_event(Aircraft& aircraft, std::uint32_t event, std::uint32_t value) {
   for (const Toggle& t : TOGGLES) {
     if (t.event == event) {
       aircraft.set_token(t.token, aircraft.token(t.token) != 0 ? 0 : 1);
       return true;
     }
   }
-  for (const Step& s : STEPS) {
-    if (s.event == event) {
-      const double value = aircraft.token(s.token) + s.step;
-      aircraft.set_token(s.token, std::clamp(value, s.lowest, s.highest));
-      return true;
-    }
-  }
+  if (apply_step(aircraft, STEPS, event)) return true;
+  if (zandrel_instruments(aircraft, event, value)) return true;
   for (const RadioTuning& t : RADIO_TUNING) {
     if (t.event == event) {
       tune(aircraft, t);
@@ -167,6 +215,12 @@ bool apply_event(Aircraft& aircraft, std::uint32_t event, std::uint32_t) {
     return true;
   }
   return false;
+}
+
+void advance_time(Aircraft& aircraft) {
+  constexpr double CYCLE = 1.0 / 18;
+  aircraft.set_token(SIMULATION_TIME, aircraft.token(SIMULATION_TIME) + CYCLE);
+  aircraft.set_token(CLOCK, std::fmod(aircraft.token(CLOCK) + CYCLE, DAY));
 }
 
 }  // namespace host

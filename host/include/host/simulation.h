@@ -12,4 +12,8 @@ class Aircraft;
 // Window events are the host's (Host::apply_window_event).
 bool apply_event(Aircraft& aircraft, std::uint32_t event, std::uint32_t value);
 
+// One panel cycle's time, 1/18 s: simulation time (token 604) grows and the clock (token 557)
+// runs on, round midnight.
+void advance_time(Aircraft& aircraft);
+
 }  // namespace host
