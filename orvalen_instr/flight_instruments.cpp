@@ -283,14 +283,7 @@ constexpr NONLINEARITY second_table[] = {{{153, 130}, 0}, {{153, 170}, 30}};
 
 constexpr ELEMENT_NEEDLE hand(std::int32_t bitmap, PIXPOINT pivot, const NONLINEARITY (&table)[2],
                               const ELEMENT_HEADER* const* children) {
-  return {
-      .header = layer(ElementKind::needle, bitmap, {153, 150}, FLAGS_LIT_MOVING, children),
-      .source = token(557),
-      .callback = nullptr,
-      .pivot = pivot,
-      .table = table,
-      .table_size = 2,
-  };
+  return instruments::clock_hand(bitmap, {153, 150}, pivot, table, nullptr, children);
 }
 
 constinit const ELEMENT_STATIC_IMAGE face =

@@ -7,6 +7,7 @@
 #include "frame/declare.h"
 #include "frame/host_calls.h"
 #include "frame/host_values.h"
+#include "instruments/flight_instruments.h"
 #include "zandrel_instr/gauges.h"
 #include "zandrel_instr/timer_state.h"
 
@@ -85,14 +86,7 @@ constexpr NONLINEARITY second_table[] = {{{151, 100}, 0}, {{151, 200}, 30}};
 constexpr ELEMENT_NEEDLE timer_hand(std::int32_t bitmap, PIXPOINT pivot,
                                     const NONLINEARITY (&table)[2],
                                     const ELEMENT_HEADER* const* children) {
-  return {
-      .header = layer(ElementKind::needle, bitmap, {151, 150}, FLAGS_LIT_MOVING, children),
-      .source = token(557),
-      .callback = hand,
-      .pivot = pivot,
-      .table = table,
-      .table_size = 2,
-  };
+  return instruments::clock_hand(bitmap, {151, 150}, pivot, table, hand, children);
 }
 
 constinit const ELEMENT_STATIC_IMAGE face =

@@ -168,6 +168,24 @@ constexpr gauge::ELEMENT_NEEDLE turn_needle(std::int32_t bitmap,
   };
 }
 
+// A clock hand on the time in seconds (token 557), through `callback` where the hands may show
+// something else; its two-entry table sets how fast it turns.
+constexpr gauge::ELEMENT_NEEDLE clock_hand(std::int32_t bitmap, gauge::PIXPOINT position,
+                                           gauge::PIXPOINT pivot,
+                                           const gauge::NONLINEARITY (&table)[2],
+                                           gauge::NeedleCallback callback,
+                                           const gauge::ELEMENT_HEADER* const* children) {
+  using namespace gauge::declare;
+  return {
+      .header = layer(gauge::ElementKind::needle, bitmap, position, FLAGS_LIT_MOVING, children),
+      .source = token(557),
+      .callback = callback,
+      .pivot = pivot,
+      .table = table,
+      .table_size = 2,
+  };
+}
+
 // Heading strips run from minimum 360 to maximum 0, so they move the opposite way to a 0-to-360
 // strip: the card reads as a compass card seen from behind its lubber line.
 constexpr gauge::ELEMENT_MOVING_IMAGE heading_strip(std::int32_t bitmap, gauge::PIXPOINT position,
