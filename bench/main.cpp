@@ -14,6 +14,7 @@
 #include "bench/demo.h"
 #include "bench/panel_config.h"
 #include "bench/scenario.h"
+#include "bench/soak.h"
 #include "host/fault.h"
 
 #if defined(GAUGE_HAS_RENDERER)
@@ -30,6 +31,7 @@ constexpr const char* USAGE =
     "  gauge-bench list MODULE                 the gauge table: order, name, width, pictures\n"
     "  gauge-bench run SCRIPT... [--trace]     run scenario scripts\n"
     "  gauge-bench render PANEL.cfg --out DIR [--vars FILE] [--cycles N]\n"
+    "  gauge-bench soak MODULE [--cycles N] [--seed S] [--out FILE.scenario]\n"
     "options of demo, run and render: --night (panel lighting), --hotspots (mouse rectangles)\n";
 
 struct Options {
@@ -37,6 +39,8 @@ struct Options {
   std::string out;
   std::string vars;
   int cycles = 1;
+  bool cycles_given = false;
+  std::uint64_t seed = 1;
   bool trace = false;
   bool night = false;
   bool hotspots = false;
@@ -69,6 +73,17 @@ bool parse_options(const std::vector<std::string>& args, Options& options) {
         return false;
       }
       if (options.cycles < 0 || options.cycles > 1000000) return false;
+      options.cycles_given = true;
+    } else if (arg == "--seed") {
+      std::string text;
+      if (!value(text)) return false;
+      try {
+        std::size_t end = 0;
+        options.seed = std::stoull(text, &end);
+        if (end != text.size()) return false;
+      } catch (const std::exception&) {
+        return false;
+      }
     } else if (arg.rfind("--", 0) == 0) {
       return false;
     } else {
@@ -263,6 +278,14 @@ int main(int argc, char** argv) {
     if (command == "list" && options.files.size() == 1) return list(options.files[0]);
     if (command == "run") return run(options);
     if (command == "render") return render(options);
+    if (command == "soak" && options.files.size() == 1) {
+      bench::SoakOptions soak;
+      soak.module = options.files[0];
+      soak.cycles = options.cycles_given ? static_cast<std::uint64_t>(options.cycles) : 1000;
+      soak.seed = options.seed;
+      soak.reproducer = options.out;
+      return bench::soak(soak, std::cout, std::cerr);
+    }
   } catch (const bench::ScriptError& e) {
     std::cerr << e.what() << "\n";
     return 2;

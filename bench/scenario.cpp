@@ -382,6 +382,13 @@ void ScenarioRunner::command(Context& c, const std::vector<Word>& w) {
     host::Placement& placement = placement_word(c, w[1]);
     host.click(placement, integer_word(c, w[2], "x"), integer_word(c, w[3], "y"),
                host::Click::drag);
+  } else if (name == "tooltip") {
+    // Reads a tooltip, as a pilot hovering does: its argument callbacks run, nothing is expected.
+    arity(c, w, 4, 4, "tooltip ID X Y");
+    host::Placement& placement = placement_word(c, w[1]);
+    const std::string text =
+        host.tooltip(placement, integer_word(c, w[2], "x"), integer_word(c, w[3], "y"));
+    if (trace_) out_ << "== tooltip " << quote(text) << "\n";
   } else if (name == "expect") {
     expect(c, w);
   } else if (name == "snapshot") {

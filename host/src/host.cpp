@@ -45,8 +45,9 @@ constexpr std::string_view UNITS[] = {"bool",    "number",  "percent", "feet",  
                                       "degrees", "radians", "psi",     "volts",  "amperes",
                                       "rpm",     "inHg",    "celsius", "gallons"};
 
-void fetch(Aircraft& aircraft, gauge::MODULE_VAR& var) {
+void fetch(Aircraft& aircraft, gauge::MODULE_VAR& var, std::set<std::uint32_t>* reads) {
   if (var.token == 0) return;
+  if (reads != nullptr) reads->insert(var.token);
   var.value = aircraft.token(var.token);
   var.bits = integer_member(var.value);
 }
@@ -303,6 +304,7 @@ void Host::evaluate(Placement& placement, std::size_t index) {
     return;
   }
 
+  std::set<std::uint32_t>* reads = tracking_tokens_ ? &tokens_read_ : nullptr;
   auto run = [&](auto callback, auto* record, double fallback) {
     if (callback == nullptr) return fallback;
     const int number = static_cast<int>(index) + 1;
@@ -318,13 +320,13 @@ void Host::evaluate(Placement& placement, std::size_t index) {
   switch (r.header.kind) {
     case gauge::ElementKind::static_image: break;
     case gauge::ElementKind::needle: {
-      fetch(aircraft_, r.needle.source);
+      fetch(aircraft_, r.needle.source, reads);
       state.value = run(r.needle.callback, &r.needle, r.needle.source.value);
       state.pose = needle_pose(r.needle.table, r.needle.table_size, r.header.position, state.value);
       break;
     }
     case gauge::ElementKind::string: {
-      for (gauge::MODULE_VAR& var : r.string.sources) fetch(aircraft_, var);
+      for (gauge::MODULE_VAR& var : r.string.sources) fetch(aircraft_, var, reads);
       // The buffer is the host's: restore it whatever the module did to the pointer.
       r.string.text = state.text.data();
       r.string.text_capacity = static_cast<std::uint32_t>(state.text.size() - GUARD_SIZE);
@@ -333,14 +335,14 @@ void Host::evaluate(Placement& placement, std::size_t index) {
       break;
     }
     case gauge::ElementKind::slider: {
-      fetch(aircraft_, r.slider.x.var);
-      fetch(aircraft_, r.slider.y.var);
+      fetch(aircraft_, r.slider.x.var, reads);
+      fetch(aircraft_, r.slider.y.var, reads);
       state.x = run(r.slider.x_callback, &r.slider, r.slider.x.var.value);
       state.y = run(r.slider.y_callback, &r.slider, r.slider.y.var.value);
       break;
     }
     case gauge::ElementKind::icon: {
-      fetch(aircraft_, r.icon.source);
+      fetch(aircraft_, r.icon.source, reads);
       state.value = run(r.icon.callback, &r.icon, r.icon.source.value);
       // A picture index below 0, or no number at all, shows nothing; past the last picture the
       // icon stays on its last one.
@@ -357,16 +359,16 @@ void Host::evaluate(Placement& placement, std::size_t index) {
       break;
     }
     case gauge::ElementKind::moving_image: {
-      fetch(aircraft_, r.moving_image.x.var);
-      fetch(aircraft_, r.moving_image.y.var);
+      fetch(aircraft_, r.moving_image.x.var, reads);
+      fetch(aircraft_, r.moving_image.y.var, reads);
       state.x = run(r.moving_image.x_callback, &r.moving_image, r.moving_image.x.var.value);
       state.y = run(r.moving_image.y_callback, &r.moving_image, r.moving_image.y.var.value);
       break;
     }
     case gauge::ElementKind::sprite: {
-      fetch(aircraft_, r.sprite.x.var);
-      fetch(aircraft_, r.sprite.y.var);
-      fetch(aircraft_, r.sprite.rotation.var);
+      fetch(aircraft_, r.sprite.x.var, reads);
+      fetch(aircraft_, r.sprite.y.var, reads);
+      fetch(aircraft_, r.sprite.rotation.var, reads);
       state.x = run(r.sprite.x_callback, &r.sprite, r.sprite.x.var.value);
       state.y = run(r.sprite.y_callback, &r.sprite, r.sprite.y.var.value);
       state.rotation = run(r.sprite.rotation_callback, &r.sprite, r.sprite.rotation.var.value);
@@ -493,6 +495,7 @@ std::int32_t Host::trigger_key_event(std::uint32_t event, std::uint32_t value) {
 
 void Host::lookup_var(gauge::MODULE_VAR* var) {
   if (var == nullptr) return;
+  if (tracking_tokens_) tokens_read_.insert(var->token);
   var->value = aircraft_.token(var->token);
   var->bits = integer_member(var->value);
   if (tracing()) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,11 @@ class Host {
   std::vector<std::string> take_overruns();
   void record(Event event);
 
+  // The tokens the gauges read, by their elements' variables or by lookup_var, while tracking is
+  // on (off at first: the set allocates).
+  void set_token_tracking(bool on) { tracking_tokens_ = on; }
+  const std::set<std::uint32_t>& tokens_read() const { return tokens_read_; }
+
   // Every host call as it happens, one line each, to `out` (null: off).
   void set_trace(std::ostream* out) { trace_ = out; }
   bool tracing() const { return trace_ != nullptr; }
@@ -120,6 +126,8 @@ class Host {
   std::map<std::uint32_t, Window> windows_;
   std::vector<Event> events_;
   std::vector<std::string> overruns_;
+  bool tracking_tokens_ = false;
+  std::set<std::uint32_t> tokens_read_;
   std::ostream* trace_ = nullptr;
   bool simulation_ = false;
   std::vector<std::pair<std::uint32_t, int>> window_changes_;  // ident, +1 open, -1 close, 0 toggle
