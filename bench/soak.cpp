@@ -38,6 +38,7 @@ class Random {
   int between(int low, int high) {  // low .. high
     return low + static_cast<int>(below(static_cast<std::uint64_t>(high - low) + 1));
   }
+  std::size_t index(std::size_t n) { return static_cast<std::size_t>(below(n)); }
   bool chance(int percent) { return below(100) < static_cast<std::uint64_t>(percent); }
 
  private:
@@ -138,12 +139,12 @@ std::vector<std::string> soak_script(const std::string& module_path, const SoakO
     for (int a = 0; a < actions; ++a) {
       const std::uint64_t roll = random.below(100);
       if (roll < 45 && !tokens.empty()) {
-        lines.push_back("set " + std::to_string(tokens[random.below(tokens.size())]) + " " +
+        lines.push_back("set " + std::to_string(tokens[random.index(tokens.size())]) + " " +
                         random_value(random));
       } else if (roll < 80 && !placed.empty()) {
-        const Placed& p = placed[random.below(placed.size())];
+        const Placed& p = placed[random.index(placed.size())];
         if (p.boxes.empty()) continue;
-        const std::size_t i = random.below(p.boxes.size());
+        const std::size_t i = random.index(p.boxes.size());
         const gauge::PIXRECT& box = p.boxes[i];
         const int x = box.x + random.between(-2, std::max(0, box.width + 1));
         const int y = box.y + random.between(-2, std::max(0, box.height + 1));
@@ -158,15 +159,15 @@ std::vector<std::string> soak_script(const std::string& module_path, const SoakO
           lines.push_back(line);
         }
       } else if (roll < 90 && !placed.empty()) {
-        const Placed& p = placed[random.below(placed.size())];
+        const Placed& p = placed[random.index(placed.size())];
         lines.push_back("tooltip " + p.id + " " + std::to_string(random.between(-5, 400)) + " " +
                         std::to_string(random.between(-5, 400)));
       } else if (roll < 95) {
         const std::uint32_t kind = kinds.empty() ? static_cast<std::uint32_t>(random.between(1, 30))
-                                                 : kinds[random.below(kinds.size())];
+                                                 : kinds[random.index(kinds.size())];
         lines.push_back("fail " + std::to_string(kind) + (random.chance(50) ? " on" : " off"));
       } else {
-        const std::size_t w = random.below(SOAK_WINDOWS);
+        const std::size_t w = random.index(SOAK_WINDOWS);
         lines.push_back((open[w] ? "close " : "open ") + std::to_string(w));
         open[w] = !open[w];
       }
