@@ -15,8 +15,9 @@
 
 namespace {
 
-// The defined global symbols of a shared object's dynamic symbol table.
-std::set<std::string> exported_symbols(const std::string& path) {
+// The defined symbols of one of a shared object's symbol tables: the dynamic one (SHT_DYNSYM,
+// global symbols only) or the full one the linker leaves (SHT_SYMTAB, local symbols too).
+std::set<std::string> defined_symbols(const std::string& path, std::uint32_t table) {
   std::ifstream in(path, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto at = [&](std::size_t offset, std::size_t size) {
@@ -33,13 +34,14 @@ std::set<std::string> exported_symbols(const std::string& path) {
   }
   std::set<std::string> names;
   for (const Elf64_Shdr& section : sections) {
-    if (section.sh_type != SHT_DYNSYM) continue;
+    if (section.sh_type != table) continue;
     const Elf64_Shdr& strings = sections.at(section.sh_link);
     for (std::size_t offset = 0; offset + sizeof(Elf64_Sym) <= section.sh_size;
          offset += sizeof(Elf64_Sym)) {
       Elf64_Sym symbol;
       std::memcpy(&symbol, at(section.sh_offset + offset, sizeof symbol), sizeof symbol);
-      if (symbol.st_shndx == SHN_UNDEF || ELF64_ST_BIND(symbol.st_info) == STB_LOCAL) continue;
+      if (symbol.st_shndx == SHN_UNDEF) continue;
+      if (table == SHT_DYNSYM && ELF64_ST_BIND(symbol.st_info) == STB_LOCAL) continue;
       names.insert(at(strings.sh_offset + symbol.st_name, 1));
     }
   }
@@ -214,10 +216,34 @@ std::vector<ModuleUnderTest> modules() {
   };
 }
 
+// The defined global symbols of a shared object's dynamic symbol table.
+std::set<std::string> exported_symbols(const std::string& path) {
+  return defined_symbols(path, SHT_DYNSYM);
+}
+
+// Whether a module holds the code of the geometry library's operation `name`.
+bool carries_geometry(const std::string& path, const std::string& name) {
+  const std::string mangled = "8geometry" + std::to_string(name.size()) + name + "E";
+  for (const std::string& symbol : defined_symbols(path, SHT_SYMTAB)) {
+    if (symbol.find(mangled) != std::string::npos) return true;
+  }
+  return false;
+}
+
 TEST(Module, ExportsExactlyLinkageAndImportTable) {
   for (const ModuleUnderTest& m : modules()) {
     EXPECT_EQ(exported_symbols(m.path), (std::set<std::string>{"ImportTable", "Linkage"}))
         << m.path;
+  }
+}
+
+// No gauge calls the geometry library, yet Orvalen_Instr carries all of it (and exports none
+// of it, above); Zandrel_Instr carries none.
+TEST(Module, OrvalenInstrCarriesTheGeometryLibrary) {
+  for (const char* name : {"gc_destination", "gc_circle_intersection", "gc_parallel_crossings",
+                           "stepped_schedule", "sun_elevation"}) {
+    EXPECT_TRUE(carries_geometry(ORVALEN_MODULE, name)) << name;
+    EXPECT_FALSE(carries_geometry(ZANDREL_MODULE, name)) << name;
   }
 }
 
