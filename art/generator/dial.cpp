@@ -357,6 +357,7 @@ struct LabelStyle {
   double radius, size;
   Colour colour;
   bool bold, radial;
+  double angle;  // an upright label's turn, for a card that the host turns to read it
 };
 
 LabelStyle label_style(Args& args) {
@@ -366,6 +367,7 @@ LabelStyle label_style(Args& args) {
   s.colour = args.need_colour("colour");
   s.bold = args.flag("bold");
   s.radial = args.flag("radial");
+  s.angle = args.option("angle", 0.0);
   return s;
 }
 
@@ -375,7 +377,7 @@ void place_label(const Dial& d, const Scale& scale, double value, const std::str
                  const LabelStyle& s) {
   const double a = scale.angle_of(value);
   d.canvas.text(text, polar(scale.centre(), s.radius, a), s.size, s.colour, s.bold,
-                s.radial ? a : 0);
+                s.radial ? a : s.angle);
 }
 
 void op_numbers(Args& args, Dial& d) {
