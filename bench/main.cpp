@@ -191,7 +191,7 @@ int run(const Options& options) {
   return out;
 }
 
-// Loads a panel, runs its flight state and cycles, then renders each window into `out`.
+// Sets the flight state, loads the panel, runs its cycles, then renders each window into `out`.
 int render_panel(const std::string& cfg, const std::string& vars, const std::string& out,
                  const Options& options, bench::ScenarioRunner& runner) {
   std::string text;
@@ -201,7 +201,8 @@ int render_panel(const std::string& cfg, const std::string& vars, const std::str
   }
   const bench::PanelConfig panel = bench::read_panel_config(cfg, text);
   runner.begin();
-  bench::install_panel(runner, cfg, panel);
+  // The aircraft is in its state before the panel comes up, as in the simulator: a gauge that
+  // reads the host when it is installed sees the flight, not an empty aircraft.
   if (!vars.empty()) {
     std::string state;
     if (!read_file(vars, state)) {
@@ -210,6 +211,7 @@ int render_panel(const std::string& cfg, const std::string& vars, const std::str
     }
     runner.run_on_host(vars, state);
   }
+  bench::install_panel(runner, cfg, panel);
   for (int i = 0; i < options.cycles; ++i) runner.host()->update();
 #if defined(GAUGE_HAS_RENDERER)
   fs::create_directories(out);
