@@ -3,7 +3,7 @@
 #include "orvalen_instr/gauges.h"
 
 // The count must match the list below; the compiler checks it.
-using OrvalenLinkage = gauge::GaugesLinkageOf<44>;
+using OrvalenLinkage = gauge::GaugesLinkageOf<46>;
 
 extern "C" {
 
@@ -17,11 +17,8 @@ constinit const OrvalenLinkage Linkage = gauge::declare::linkage(
     orvalen::kneeboard_toggle, orvalen::atc_toggle, orvalen::map_toggle, orvalen::invisible_toggle,
     orvalen::close_subpanel, orvalen::radios_toggle, orvalen::landing_view_toggle,
     orvalen::gps_toggle, orvalen::throttle_toggle, orvalen::compass_toggle, orvalen::fuel_toggle,
-    orvalen::electricity_toggle, orvalen::radio_com,
-    // Radio_ADF
-    orvalen::radio_nav,
-    // Radio_IFF_XPDR
-    orvalen::autopilot_switch,
+    orvalen::electricity_toggle, orvalen::radio_com, orvalen::radio_adf, orvalen::radio_nav,
+    orvalen::radio_iff_xpdr, orvalen::autopilot_switch,
     // AP_Tester
     orvalen::altimeter, orvalen::attitude, orvalen::turn_coordinator, orvalen::vertical_speed,
     orvalen::gyro_compass, orvalen::airspeed, orvalen::attitude_with_cage,

@@ -57,4 +57,8 @@ extern const gauge::GAUGEHDR gyro_compass;
 extern const gauge::GAUGEHDR whiskey_compass;
 extern const gauge::GAUGEHDR waltham_clock;
 
+// ADF radio and transponder.
+extern const gauge::GAUGEHDR radio_adf;
+extern const gauge::GAUGEHDR radio_iff_xpdr;
+
 }  // namespace orvalen
