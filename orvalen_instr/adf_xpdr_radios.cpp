@@ -58,8 +58,11 @@ ClickSound sound;
 
 const Band& band() { return BANDS[adf_band - 1]; }
 
+// Worked in whole tenths of a kilohertz and rounded once, so that the x87 arithmetic of the
+// 32-bit build gives the same pointer as SSE does, to the last bit.
 double pointer_at(double frequency) {
-  return (frequency - band().bottom) * band().pointer_per_10_khz / 10;
+  const double tenths_above = std::round(frequency * 10) - band().bottom * 10;
+  return tenths_above * band().pointer_per_10_khz / 100;
 }
 
 // The frequency from the two tokens' integer members; the host leaves those 0 for a value that
@@ -74,7 +77,8 @@ void decode_frequency() {
   const std::uint32_t units = rest - 16 * tens;
   const double whole = 1000.0 * thousands + 100.0 * hundreds + 10.0 * tens + units;
   const std::uint32_t tenths = e >= 256 ? e - 256 : e;
-  adf_frequency = whole + tenths / 10.0;
+  // One rounding, from whole tenths: the same double in every build.
+  adf_frequency = (10 * whole + tenths) / 10;
 }
 
 // An installed set finds its band from the host's frequency; afterwards only the knob moves it.

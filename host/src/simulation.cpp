@@ -109,6 +109,7 @@ struct IdentAudio {
 
 constexpr IdentAudio IDENT_AUDIO[] = {
     {65837, 65832, 0, "NAV SOUND:1"},  // NAV1
+    {65841, 65836, 880, nullptr},      // ADF
 };
 
 void tune(Aircraft& aircraft, const RadioTuning& t) {
@@ -171,6 +172,95 @@ bool zandrel_instruments(Aircraft& aircraft, std::uint32_t event, std::uint32_t 
   return false;
 }
 
+// --- ADF and transponder. The host keeps the ADF frequency in two tokens: 16 holds the whole
+// kilohertz below 1000 as three BCD digits, 18 holds 256 for a thousands digit of 1 plus the
+// tenths of a kilohertz. The receiver tunes from 100.0 to 1799.9 kHz: a fine step moves 0.1 kHz
+// and carries into the kilohertz, a coarse step 1 kHz, and both wrap round that range. The set
+// event takes the BCD of the frequency in tenths (0x4100 is 410.0 kHz) and holds it within it.
+constexpr std::uint32_t ADF_WHOLE = 16;
+constexpr std::uint32_t ADF_EXTENSION = 18;
+constexpr long long ADF_LOWEST_TENTHS = 1000;
+constexpr long long ADF_HIGHEST_TENTHS = 17999;
+constexpr std::uint32_t ADF_SET = 66122;
+
+struct AdfStep {
+  std::uint32_t event;
+  long long tenths;
+};
+
+constexpr AdfStep ADF_STEPS[] = {
+    {66462, 1},    // fine up, 0.1 kHz
+    {66461, -1},   // fine down
+    {66542, 10},   // coarse up, 1 kHz
+    {66543, -10},  // coarse down
+};
+
+long long adf_tenths(const Aircraft& aircraft) {
+  const std::uint32_t whole = integer_member(aircraft.token(ADF_WHOLE));
+  const std::uint32_t extension = integer_member(aircraft.token(ADF_EXTENSION));
+  const bool thousand = extension >= 256;
+  return 10 * (1000LL * thousand + gauge::radix_convert(whole, 16, 10)) +
+         (thousand ? extension - 256 : extension);
+}
+
+void set_adf_tenths(Aircraft& aircraft, long long tenths) {
+  const auto whole = static_cast<std::uint32_t>(tenths / 10);
+  aircraft.set_token(ADF_WHOLE, gauge::radix_convert(whole % 1000, 10, 16));
+  aircraft.set_token(ADF_EXTENSION, (whole >= 1000 ? 256 : 0) + static_cast<double>(tenths % 10));
+}
+
+void step_adf(Aircraft& aircraft, long long tenths) {
+  constexpr long long span = ADF_HIGHEST_TENTHS - ADF_LOWEST_TENTHS + 1;
+  long long at = (adf_tenths(aircraft) - ADF_LOWEST_TENTHS + tenths) % span;
+  if (at < 0) at += span;
+  set_adf_tenths(aircraft, ADF_LOWEST_TENTHS + at);
+}
+
+// The transponder code: four BCD digits in token 38, each stepped on its own from 0 to 7 and
+// round again, without a carry.
+constexpr std::uint32_t XPDR_CODE = 38;
+
+struct XpdrStep {
+  std::uint32_t event;
+  int digit;  // 3: thousands ... 0: units
+  int direction;
+};
+
+constexpr XpdrStep XPDR_STEPS[] = {
+    {65651, 3, 1},  {65652, 2, 1},  {65653, 1, 1},  {65654, 0, 1},
+    {66455, 3, -1}, {66456, 2, -1}, {66457, 1, -1}, {66458, 0, -1},
+};
+
+void step_xpdr(Aircraft& aircraft, const XpdrStep& s) {
+  std::uint32_t code = integer_member(aircraft.token(XPDR_CODE)) & 0xFFFF;
+  const int shift = 4 * s.digit;
+  const int digit = static_cast<int>((code >> shift) & 0xF) % 8;
+  const auto next = static_cast<std::uint32_t>((digit + s.direction + 8) % 8);
+  code = (code & ~(0xFu << shift)) | (next << shift);
+  aircraft.set_token(XPDR_CODE, code);
+}
+
+bool adf_and_transponder(Aircraft& aircraft, std::uint32_t event, std::uint32_t value) {
+  if (event == ADF_SET) {
+    const long long tenths = gauge::radix_convert(value, 16, 10);
+    set_adf_tenths(aircraft, std::clamp(tenths, ADF_LOWEST_TENTHS, ADF_HIGHEST_TENTHS));
+    return true;
+  }
+  for (const AdfStep& s : ADF_STEPS) {
+    if (s.event == event) {
+      step_adf(aircraft, s.tenths);
+      return true;
+    }
+  }
+  for (const XpdrStep& s : XPDR_STEPS) {
+    if (s.event == event) {
+      step_xpdr(aircraft, s);
+      return true;
+    }
+  }
+  return false;
+}
+
 constexpr std::uint32_t MAGNETO_UP = 65635;
 constexpr std::uint32_t MAGNETO_DOWN = 65634;
 constexpr std::uint32_t AUTOPILOT_ON = 65792;
@@ -201,6 +291,7 @@ bool apply_event(Aircraft& aircraft, std::uint32_t event, std::uint32_t value) {
       return true;
     }
   }
+  if (adf_and_transponder(aircraft, event, value)) return true;
   if (event == MAGNETO_UP || event == MAGNETO_DOWN) {
     // Off, right, left, both: the left magneto in token 399, the right in 400.
     double position = 2 * aircraft.token(399) + aircraft.token(400);
