@@ -12,10 +12,13 @@
 // All pure: no state, no allocation, no exceptions. A longitude an operation computes comes back
 // in [-180, 180); one it passes through (a start it does not move from) stays as it was given.
 //
-// Inverse sines and cosines: wherever one remains, its argument is clamped into [-1, 1], so
-// rounding never turns a course into a NaN (the course between nearly coincident or antipodal
-// points comes out as 0 or 180 instead). Positions, crossings and feet are computed with atan2,
-// which needs no clamping and keeps full precision near the poles and beyond a quarter circle.
+// Inverse sines and cosines are clamped: the course of gc_distance_course is an inverse cosine
+// whose argument rounding carries past 1 for points on one meridian and for nearly coincident
+// or antipodal points; it is clamped into [-1, 1], so the course comes out 0 or 180, never NaN.
+// The other inverse sines and cosines only receive arguments their operation has checked to lie
+// within [-1, 1] (NEAR_ONE in gc_meridian_crossing, the reach of the great circle in
+// gc_parallel_crossings). Positions, crossings and feet are computed with atan2, which needs no
+// clamping and keeps its precision near the poles and beyond a quarter circle.
 #pragma once
 
 namespace gauge::geometry {
