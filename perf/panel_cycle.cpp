@@ -55,21 +55,28 @@ static void BM_FlightInstrumentsCycle(benchmark::State& state) {
 }
 BENCHMARK(BM_FlightInstrumentsCycle);
 
-// The COM and NAV radios, tuned, the COM readout lit and the NAV identifier on: the readout is
-// formatted and identifier events go out at every cycle. The event log is drained each cycle,
-// as the bench's consumers drain it.
+// The four radios, tuned, the COM and ADF readouts lit and the NAV and ADF identifiers on: the
+// readouts are formatted and identifier events go out at every cycle, and the transponder's
+// drums read the code afresh. The event log is drained each cycle, as the bench's consumers
+// drain it.
 static void BM_RadiosCycle(benchmark::State& state) {
   host::Host host;
   host::Module& module = host.load_module(ORVALEN_MODULE);
   host::Placement& com = host.place("com", module, "Radio_COM", 0);
   host::Placement& nav = host.place("nav", module, "Radio_NAV", 0);
+  host::Placement& adf = host.place("adf", module, "Radio_ADF", 0);
+  host.place("xpdr", module, "Radio_IFF_XPDR", 0);
   host.aircraft().set_token(755, 28);
   host.aircraft().set_token(23, 0x1872);
   host.aircraft().set_token(24, 0x1390);
+  host.aircraft().set_token(16, 0x0382);
+  host.aircraft().set_token(38, 0x1200);
   host.open_window(0);
   host.update();
   host.click(com, 270, 20, host::Click::left);  // the readout lights
   host.click(nav, 242, 64, host::Click::left);  // the identifier tone on
+  host.click(adf, 100, 20, host::Click::left);  // the ADF's readout lights
+  host.click(adf, 80, 200, host::Click::left);  // and its identifier tone on
   host.update();
   host.clear_events();
 
