@@ -3,7 +3,7 @@
 #include "orvalen_instr/gauges.h"
 
 // The count must match the list below; the compiler checks it.
-using OrvalenLinkage = gauge::GaugesLinkageOf<46>;
+using OrvalenLinkage = gauge::GaugesLinkageOf<56>;
 
 extern "C" {
 
@@ -22,14 +22,12 @@ constinit const OrvalenLinkage Linkage = gauge::declare::linkage(
     // AP_Tester
     orvalen::altimeter, orvalen::attitude, orvalen::turn_coordinator, orvalen::vertical_speed,
     orvalen::gyro_compass, orvalen::airspeed, orvalen::attitude_with_cage,
-    // Oil_Temp_Press_1, Oil_Temp_Press_2, Tachometer, Manifold_Pressure, CHT_Indicator,
-    // Throttle_Quadrant, Hydr_Press_Indicator
-    orvalen::magnetos_switch,
-    // Fuel_Quantity, ADF_VOR_Indicator
-    orvalen::waltham_clock,
-    // OAT_Indicator
-    orvalen::whiskey_compass,
-    // Voltmeter, ADF_VOR_Indicator_Small
+    orvalen::oil_temp_press_1, orvalen::oil_temp_press_2, orvalen::tachometer,
+    orvalen::manifold_pressure, orvalen::cht_indicator, orvalen::throttle_quadrant,
+    orvalen::hydr_press_indicator, orvalen::magnetos_switch, orvalen::fuel_quantity,
+    // ADF_VOR_Indicator
+    orvalen::waltham_clock, orvalen::oat_indicator, orvalen::whiskey_compass, orvalen::voltmeter,
+    // ADF_VOR_Indicator_Small
     orvalen::nav_gps_switch, orvalen::battery_switch, orvalen::navigation_lights_switch,
     orvalen::landing_lights_switch, orvalen::beacon_lights_switch, orvalen::strobe_lights_switch,
     orvalen::panel_lights_switch, orvalen::pitot_heat_switch, orvalen::generator_switch,

@@ -61,4 +61,16 @@ extern const gauge::GAUGEHDR waltham_clock;
 extern const gauge::GAUGEHDR radio_adf;
 extern const gauge::GAUGEHDR radio_iff_xpdr;
 
+// Engine, electrical, hydraulic and fuel instruments, and the throttle quadrant.
+extern const gauge::GAUGEHDR tachometer;
+extern const gauge::GAUGEHDR manifold_pressure;
+extern const gauge::GAUGEHDR cht_indicator;
+extern const gauge::GAUGEHDR oil_temp_press_1;
+extern const gauge::GAUGEHDR oil_temp_press_2;
+extern const gauge::GAUGEHDR oat_indicator;
+extern const gauge::GAUGEHDR hydr_press_indicator;
+extern const gauge::GAUGEHDR voltmeter;
+extern const gauge::GAUGEHDR fuel_quantity;
+extern const gauge::GAUGEHDR throttle_quadrant;
+
 }  // namespace orvalen

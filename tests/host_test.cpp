@@ -262,6 +262,27 @@ TEST_F(FixtureHost, ClicksReachTheInnermostRectangleThatTakesThem) {
   EXPECT_EQ(events(), Strings{});
 }
 
+TEST_F(FixtureHost, ADragGoesOnInTheRectangleTheLeftButtonWentDownIn) {
+  host::Placement& p = place("m", "Mouse");
+  host.open_window(0);
+  host.click(p, 60, 5, host::Click::left);                // the rectangle at (50, 0) takes drags
+  EXPECT_TRUE(host.click(p, 55, 60, host::Click::drag));  // below it, still its own
+  EXPECT_TRUE(host.click(p, 120, 200, host::Click::drag));
+  EXPECT_EQ(events(), (Strings{"91000=10005", "91002=5060", "91002=70200"}));
+  // Any other click lets go: a drag then starts where it is, and nothing here takes one.
+  host.click(p, 10, 10, host::Click::left);
+  EXPECT_FALSE(host.click(p, 55, 60, host::Click::drag));
+  host.click(p, 60, 5, host::Click::left);
+  host.click(p, 60, 5, host::Click::right);
+  EXPECT_FALSE(host.click(p, 55, 60, host::Click::drag));
+  // So does closing the window.
+  host.click(p, 60, 5, host::Click::left);
+  host.close_window(0);
+  host.open_window(0);
+  EXPECT_FALSE(host.click(p, 55, 60, host::Click::drag));
+  EXPECT_EQ(events(), (Strings{"65883", "91000=10005", "91001=10005", "91000=10005"}));
+}
+
 TEST_F(FixtureHost, HelpAndTooltipsComeFromTheParentsUnderThePoint) {
   host::Placement& p = place("m", "Mouse");
   host.open_window(0);

@@ -243,6 +243,7 @@ void Host::close_window(std::uint32_t ident) {
   auto found = windows_.find(ident);
   if (found == windows_.end() || !found->second.open) return;
   found->second.open = false;
+  if (drag_.placement != nullptr && drag_.placement->window() == ident) drag_ = {};
   for (Placement* placement : found->second.placements) {
     service(*placement, gauge::SERVICE_PRE_KILL, 0);
   }
@@ -399,9 +400,17 @@ bool Host::click(Placement& placement, int x, int y, Click kind, int repeats) {
   const std::uint32_t flag = kind == Click::left    ? gauge::CLICK_LEFT
                              : kind == Click::right ? gauge::CLICK_RIGHT
                                                     : gauge::CLICK_LEFT_DRAG;
-  const Hit hit = find_click(placement.mouse_areas(), placement.mouse_rects(), x, y, flag);
+  // A drag goes on in the rectangle the left button went down in, wherever the pointer is; a
+  // drag with no such press starts where it is.
+  const bool held = kind == Click::drag && drag_.placement == &placement;
+  const Hit hit = held ? Hit{drag_.record, drag_.box}
+                       : find_click(placement.mouse_areas(), placement.mouse_rects(), x, y, flag);
+  if (kind != Click::drag) drag_ = {};
   if (hit.record < 0) return false;
   const gauge::MOUSERECT& rect = placement.mouse_rects()[static_cast<std::size_t>(hit.record)];
+  if (kind == Click::left && (rect.click_flags & gauge::CLICK_LEFT_DRAG) != 0) {
+    drag_ = {&placement, hit.record, hit.box};
+  }
   const int deliveries = (rect.click_flags & gauge::CLICK_REPEAT) != 0 && repeats > 1 ? repeats : 1;
   for (int i = 0; i < deliveries; ++i) {
     if (rect.event_id != 0) {

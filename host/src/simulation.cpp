@@ -261,6 +261,29 @@ bool adf_and_transponder(Aircraft& aircraft, std::uint32_t event, std::uint32_t 
   return false;
 }
 
+// --- Engine levers of both quadrants: the event's value, 0 to 16384, sets the lever's travel, 0
+// to 1.
+struct Lever {
+  std::uint32_t event;
+  std::uint32_t token;
+};
+
+constexpr Lever LEVERS[] = {
+    {65820, 558},  // throttle
+    {65923, 559},  // propeller
+    {65919, 560},  // mixture
+};
+
+bool engine_levers(Aircraft& aircraft, std::uint32_t event, std::uint32_t value) {
+  for (const Lever& l : LEVERS) {
+    if (l.event == event) {
+      aircraft.set_token(l.token, value / 16384.0);
+      return true;
+    }
+  }
+  return false;
+}
+
 constexpr std::uint32_t MAGNETO_UP = 65635;
 constexpr std::uint32_t MAGNETO_DOWN = 65634;
 constexpr std::uint32_t AUTOPILOT_ON = 65792;
@@ -292,6 +315,7 @@ bool apply_event(Aircraft& aircraft, std::uint32_t event, std::uint32_t value) {
     }
   }
   if (adf_and_transponder(aircraft, event, value)) return true;
+  if (engine_levers(aircraft, event, value)) return true;
   if (event == MAGNETO_UP || event == MAGNETO_DOWN) {
     // Off, right, left, both: the left magneto in token 399, the right in 400.
     double position = 2 * aircraft.token(399) + aircraft.token(400);

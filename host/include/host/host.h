@@ -57,8 +57,9 @@ class Host {
   void update();
 
   // A click at gauge pixel (x, y); false when no rectangle there takes it, or the gauge's window
-  // is not open. `repeats` counts the
-  // deliveries while held, for rectangles that repeat.
+  // is not open. `repeats` counts the deliveries while held, for rectangles that repeat. A left
+  // click on a rectangle that takes drags holds it: the drags that follow go to it, with the
+  // point relative to it even outside it, until the next click or the window closes.
   bool click(Placement& placement, int x, int y, Click kind, int repeats = 1);
 
   std::string tooltip(Placement& placement, int x, int y);
@@ -130,6 +131,12 @@ class Host {
   std::set<std::uint32_t> tokens_read_;
   std::ostream* trace_ = nullptr;
   bool simulation_ = false;
+  struct Drag {
+    Placement* placement = nullptr;
+    int record = -1;
+    gauge::PIXRECT box{};
+  };
+  Drag drag_;  // the rectangle a left press holds for the drags after it
   std::vector<std::pair<std::uint32_t, int>> window_changes_;  // ident, +1 open, -1 close, 0 toggle
   std::vector<void*> table_;
 };
