@@ -131,4 +131,36 @@ BENCHMARK_CAPTURE(BM_WholeModuleCycle, Orvalen_Instr, ORVALEN_MODULE, ORVALEN_FL
 BENCHMARK_CAPTURE(BM_WholeModuleCycle, Zandrel_Instr, ZANDREL_MODULE, ZANDREL_FLIGHT);
 #endif
 
+// The engine, electrical, hydraulic and fuel instruments and the throttle quadrant.
+static void BM_EngineInstrumentsCycle(benchmark::State& state) {
+  host::Host host;
+  host::Module& module = host.load_module(ORVALEN_MODULE);
+  const char* gauges[] = {"Tachometer",           "Manifold_Pressure", "CHT_Indicator",
+                          "Oil_Temp_Press_1",     "Oil_Temp_Press_2",  "OAT_Indicator",
+                          "Hydr_Press_Indicator", "Voltmeter",         "Fuel_Quantity",
+                          "Throttle_Quadrant"};
+  for (const char* name : gauges) host.place(name, module, name, 0);
+  const struct {
+    std::uint32_t token;
+    double value;
+  } cruise[] = {{390, 2300},      {391, 1980.5184}, {415, 851.67},  {561, 635.67},
+                {562, 10800},     {425, 2880},      {341, 12},      {732, 216000},
+                {753, 28.2},      {289, 6291457.5}, {383, 5872027}, {291, 4194305},
+                {297, 3774874.5}, {558, 0.85},      {559, 0.9},     {560, 0.75}};
+  for (const auto& c : cruise) host.aircraft().set_token(c.token, c.value);
+  host.open_window(0);
+  host.update();
+
+  const long long before = allocations.load();
+  double rpm = 2300;
+  for (auto _ : state) {
+    host.aircraft().set_token(390, rpm += 0.5);  // the engine speed moves every cycle
+    host.update();
+  }
+  state.counters["allocations_per_cycle"] = benchmark::Counter(
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+  state.counters["gauges"] = static_cast<double>(std::size(gauges));
+}
+BENCHMARK(BM_EngineInstrumentsCycle);
+
 BENCHMARK_MAIN();
