@@ -43,9 +43,21 @@ else
   cp "$out/$name.native" "$out/$name.native.compared"
 fi
 
-GAUGE_BENCH_MODULES="${WINDOWS_MODULES:-${GAUGE_BENCH_MODULES:-}}" \
-  wine "$windows" run "$windows_script" --trace > "$out/$name.windows" 2>&1
-windows_status=$?
+run_windows() {
+  GAUGE_BENCH_MODULES="${WINDOWS_MODULES:-${GAUGE_BENCH_MODULES:-}}" \
+    wine "$windows" run "$windows_script" --trace > "$out/$name.windows" 2>&1
+  windows_status=$?
+}
+run_windows
+# Under load, Wine now and then reports a page fault in a thread of its own in the bench's
+# process ("wine: Unhandled page fault ... (thread ...)") while the bench's run goes on to the
+# end; the bench and the modules start no threads. Such a run is tried once more. A fault in the
+# bench's or a module's code is the bench's own report, not Wine's, and is compared as it is.
+if grep -q '^wine: ' "$out/$name.windows"; then
+  echo "$name: Wine reported a fault of its own; running it again:"
+  grep '^wine: ' "$out/$name.windows"
+  run_windows
+fi
 if [ "$windows_script" != "$name" ]; then
   sed -i "s#$out/without-plays/##g" "$out/$name.windows"
 fi
