@@ -3,7 +3,7 @@
 #include "orvalen_instr/gauges.h"
 
 // The count must match the list below; the compiler checks it.
-using OrvalenLinkage = gauge::GaugesLinkageOf<56>;
+using OrvalenLinkage = gauge::GaugesLinkageOf<58>;
 
 extern "C" {
 
@@ -25,9 +25,8 @@ constinit const OrvalenLinkage Linkage = gauge::declare::linkage(
     orvalen::oil_temp_press_1, orvalen::oil_temp_press_2, orvalen::tachometer,
     orvalen::manifold_pressure, orvalen::cht_indicator, orvalen::throttle_quadrant,
     orvalen::hydr_press_indicator, orvalen::magnetos_switch, orvalen::fuel_quantity,
-    // ADF_VOR_Indicator
-    orvalen::waltham_clock, orvalen::oat_indicator, orvalen::whiskey_compass, orvalen::voltmeter,
-    // ADF_VOR_Indicator_Small
+    orvalen::adf_vor_indicator, orvalen::waltham_clock, orvalen::oat_indicator,
+    orvalen::whiskey_compass, orvalen::voltmeter, orvalen::adf_vor_indicator_small,
     orvalen::nav_gps_switch, orvalen::battery_switch, orvalen::navigation_lights_switch,
     orvalen::landing_lights_switch, orvalen::beacon_lights_switch, orvalen::strobe_lights_switch,
     orvalen::panel_lights_switch, orvalen::pitot_heat_switch, orvalen::generator_switch,

@@ -73,4 +73,8 @@ extern const gauge::GAUGEHDR voltmeter;
 extern const gauge::GAUGEHDR fuel_quantity;
 extern const gauge::GAUGEHDR throttle_quadrant;
 
+// ADF/VOR indicators.
+extern const gauge::GAUGEHDR adf_vor_indicator;
+extern const gauge::GAUGEHDR adf_vor_indicator_small;
+
 }  // namespace orvalen
