@@ -284,6 +284,18 @@ bool engine_levers(Aircraft& aircraft, std::uint32_t event, std::uint32_t value)
   return false;
 }
 
+// --- The ADF/VOR indicator's knob: events that set a token to the whole degrees they carry,
+// round the circle.
+struct Setting {
+  std::uint32_t event;
+  std::uint32_t token;
+};
+
+constexpr Setting SETTINGS[] = {
+    {66039, 22},  // ADF card heading
+    {65716, 45},  // NAV1 course (OBS)
+};
+
 constexpr std::uint32_t MAGNETO_UP = 65635;
 constexpr std::uint32_t MAGNETO_DOWN = 65634;
 constexpr std::uint32_t AUTOPILOT_ON = 65792;
@@ -328,6 +340,12 @@ bool apply_event(Aircraft& aircraft, std::uint32_t event, std::uint32_t value) {
   if (event == AUTOPILOT_ON || event == AUTOPILOT_OFF) {
     aircraft.set_token(103, event == AUTOPILOT_ON ? 1 : 0);
     return true;
+  }
+  for (const Setting& s : SETTINGS) {
+    if (s.event == event) {
+      aircraft.set_token(s.token, value % 360);
+      return true;
+    }
   }
   return false;
 }
