@@ -1,5 +1,6 @@
-// One panel cycle, its time and its heap allocations: with the nine flight instruments open, and
-// with every gauge of a module open at once, flown at the module's demo flight state.
+// One panel cycle, its time and its heap allocations: with the nine flight instruments open, with
+// the radios, with the two ADF/VOR indicators, and with every gauge of a module open at once,
+// flown at the module's demo flight state.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -89,6 +90,34 @@ static void BM_RadiosCycle(benchmark::State& state) {
       static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_RadiosCycle);
+
+// The two ADF/VOR indicators, one in each mode, the aircraft turning: the card and needle on
+// one, the bars, flags, course arrow and course readout on the other.
+static void BM_AdfVorIndicatorsCycle(benchmark::State& state) {
+  host::Host host;
+  host::Module& module = host.load_module(ORVALEN_MODULE);
+  host.place("adf", module, "ADF_VOR_Indicator", 0);
+  host::Placement& vor = host.place("vor", module, "ADF_VOR_Indicator_Small", 0);
+  const struct {
+    std::uint32_t token;
+    double value;
+  } flight[] = {{22, 275}, {39, 40}, {40, -30}, {41, 25}, {43, 1}, {44, 1}, {45, 280}, {84, 275}};
+  for (const auto& f : flight) host.aircraft().set_token(f.token, f.value);
+  host.open_window(0);
+  host.click(vor, 150, 150, host::Click::left);  // to VOR mode
+  host.update();
+  host.clear_events();
+
+  const long long before = allocations.load();
+  double heading = 275;
+  for (auto _ : state) {
+    host.aircraft().set_token(84, heading += 0.1);
+    host.update();
+  }
+  state.counters["allocations_per_cycle"] = benchmark::Counter(
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_AdfVorIndicatorsCycle);
 
 // Every gauge of the module on one open window, each once, at the demo's flight state (which
 // switches the radios on and tunes them). Reports the time per gauge beside the time per cycle.
