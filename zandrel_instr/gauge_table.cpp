@@ -3,7 +3,7 @@
 #include "zandrel_instr/gauges.h"
 
 // The count must match the list below; the compiler checks it.
-using ZandrelLinkage = gauge::GaugesLinkageOf<26>;
+using ZandrelLinkage = gauge::GaugesLinkageOf<45>;
 
 extern "C" {
 
@@ -22,22 +22,23 @@ constinit const ZandrelLinkage Linkage = gauge::declare::linkage(
     zandrel::shut_down_engine,
     // Old_ADF, Old_COM, Old_COM1, Old_COM2, Old_NAV, Old_NAV1, Old_NAV2, Old_XPDR
     zandrel::gyro_compass, zandrel::gyro_compass_knob, zandrel::altimeter, zandrel::airspeed_kts,
-    // Manifold_Pressure, Gear_Lamp_Green, Gear_Lamp_Red, Stall_Warning_Light,
+    zandrel::manifold_pressure, zandrel::gear_lamp_green, zandrel::gear_lamp_red,
+    zandrel::stall_warning_light,
     // Gear_Hook_Flaps_Levers
-    zandrel::vertical_speed,
-    // Tachometer
-    zandrel::attitude,
-    // Voltmeter
-    zandrel::magnetic_compass,
-    // Carb_Temperature
-    zandrel::turn_coordinator,
-    // CHT_Indicator, Oil_Pressure, Oil_Temperature, Fuel_Pressure, Fuel_Quantity_Main,
-    // Nav_Lights_Switch, Tail_Hook_Lever, Gear_Lever, Hydr_Press_Indicator, Panel_Lights_Switch,
-    // Pitot_Heat_Switch, Master_Switch, Elev_Trim_Indicator, Rudder_Trim_Indicator,
-    // Roll_Trim_Indicator, NAV_GPS_Switch, Rudder_Trim_Switch, Roll_Trim_Switch, Cowl_Flaps_Switch
-    zandrel::timer
-    // Magnetos_Switch, Flaps_Lever, Throttle_Quadrant, Flaps_Gear_Indicator, Starter,
-    // VOR1_Indicator, ADF_Indicator, Fuel_Selector, Fuel_Primer, Cowl_Flaps_Left,
-    // Cowl_Flaps_Right, Pitch_Trim_Wheel, Wing_Folding, Tail_Wheel_Lock
+    zandrel::vertical_speed, zandrel::tachometer, zandrel::attitude, zandrel::voltmeter,
+    zandrel::magnetic_compass, zandrel::carb_temperature, zandrel::turn_coordinator,
+    zandrel::cht_indicator, zandrel::oil_pressure, zandrel::oil_temperature, zandrel::fuel_pressure,
+    zandrel::fuel_quantity_main,
+    // Nav_Lights_Switch, Tail_Hook_Lever, Gear_Lever
+    zandrel::hydr_press_indicator,
+    // Panel_Lights_Switch, Pitot_Heat_Switch, Master_Switch
+    zandrel::elev_trim_indicator, zandrel::rudder_trim_indicator, zandrel::roll_trim_indicator,
+    // NAV_GPS_Switch, Rudder_Trim_Switch, Roll_Trim_Switch, Cowl_Flaps_Switch
+    zandrel::timer,
+    // Magnetos_Switch, Flaps_Lever, Throttle_Quadrant
+    zandrel::flaps_gear_indicator,
+    // Starter, VOR1_Indicator, ADF_Indicator, Fuel_Selector, Fuel_Primer
+    zandrel::cowl_flaps_left, zandrel::cowl_flaps_right
+    // Pitch_Trim_Wheel, Wing_Folding, Tail_Wheel_Lock
 );
 }

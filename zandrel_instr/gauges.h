@@ -37,4 +37,25 @@ extern const gauge::GAUGEHDR magnetic_compass;
 extern const gauge::GAUGEHDR turn_coordinator;
 extern const gauge::GAUGEHDR timer;
 
+// Engine and system indicators and lamps.
+extern const gauge::GAUGEHDR manifold_pressure;
+extern const gauge::GAUGEHDR gear_lamp_green;
+extern const gauge::GAUGEHDR gear_lamp_red;
+extern const gauge::GAUGEHDR stall_warning_light;
+extern const gauge::GAUGEHDR tachometer;
+extern const gauge::GAUGEHDR voltmeter;
+extern const gauge::GAUGEHDR carb_temperature;
+extern const gauge::GAUGEHDR cht_indicator;
+extern const gauge::GAUGEHDR oil_pressure;
+extern const gauge::GAUGEHDR oil_temperature;
+extern const gauge::GAUGEHDR fuel_pressure;
+extern const gauge::GAUGEHDR fuel_quantity_main;
+extern const gauge::GAUGEHDR hydr_press_indicator;
+extern const gauge::GAUGEHDR elev_trim_indicator;
+extern const gauge::GAUGEHDR rudder_trim_indicator;
+extern const gauge::GAUGEHDR roll_trim_indicator;
+extern const gauge::GAUGEHDR flaps_gear_indicator;
+extern const gauge::GAUGEHDR cowl_flaps_left;
+extern const gauge::GAUGEHDR cowl_flaps_right;
+
 }  // namespace zandrel
