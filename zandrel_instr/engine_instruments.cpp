@@ -25,7 +25,7 @@ namespace {
 // temperatures, radians for trim.
 constexpr double psi(double value) { return value * 144; }
 constexpr double in_hg(double value) { return value * 70.7328; }
-constexpr double celsius(double value) { return value + 491.67; }
+constexpr double celsius(double value) { return value * 1.8 + 491.67; }
 constexpr double degrees(double value) { return value * 3.141592653589793 / 180; }
 
 // The main tank holds 237 gallons; the host gives its level as a fraction of full times 8388610.
