@@ -242,7 +242,7 @@ int render(const Options& options) {
 int demo(const Options& options) {
   const std::string out = options.out.empty() ? "demo" : options.out;
   bench::ScenarioRunner runner(std::cout);
-  for (const char* module : {"orvalen_instr"}) {
+  for (const char* module : {"orvalen_instr", "zandrel_instr"}) {
     const fs::path dir = GAUGE_DEMO_DIR;
     const int status =
         render_panel((dir / (std::string(module) + ".cfg")).string(),
