@@ -165,6 +165,8 @@ std::size_t element_index(const Context& c, const host::Placement& placement, co
   return n - 1;
 }
 
+constexpr std::uint32_t MAX_UPDATE_CYCLES = 18 * 86400;
+
 std::string quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 const char* kind_name(gauge::ElementKind kind) {
@@ -356,6 +358,10 @@ void ScenarioRunner::command(Context& c, const std::vector<Word>& w) {
   } else if (name == "update") {
     arity(c, w, 1, 2, "update [N]");
     const std::uint32_t cycles = w.size() == 2 ? unsigned_word(c, w[1], "cycle count") : 1;
+    // More cycles than a day of flight at 18 a second is a typo, not a test.
+    if (cycles > MAX_UPDATE_CYCLES) {
+      c.error("cycle count " + w[1].text + " out of range 0.." + std::to_string(MAX_UPDATE_CYCLES));
+    }
     for (std::uint32_t i = 0; i < cycles; ++i) host.update();
   } else if (name == "click") {
     if (w.size() < 4) c.error("usage: click ID X Y [left|right] [repeat N]");

@@ -47,6 +47,7 @@ TEST(Scenario, ScriptErrorsNameTheFileAndLine) {
        "t.scenario:3: gauge \"a\" placed twice"},
       {"expect nothing\n", "t.scenario:1: unknown expectation \"nothing\""},
       {"fail 0 on\n", "t.scenario:1: failure kind 0 out of range 1..255"},
+      {"update 800000005\n", "t.scenario:1: cycle count 800000005 out of range 0..1555200"},
   };
   for (const auto& c : cases) {
     std::ostringstream out;
