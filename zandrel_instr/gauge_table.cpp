@@ -3,7 +3,7 @@
 #include "zandrel_instr/gauges.h"
 
 // The count must match the list below; the compiler checks it.
-using ZandrelLinkage = gauge::GaugesLinkageOf<45>;
+using ZandrelLinkage = gauge::GaugesLinkageOf<64>;
 
 extern "C" {
 
@@ -23,22 +23,20 @@ constinit const ZandrelLinkage Linkage = gauge::declare::linkage(
     // Old_ADF, Old_COM, Old_COM1, Old_COM2, Old_NAV, Old_NAV1, Old_NAV2, Old_XPDR
     zandrel::gyro_compass, zandrel::gyro_compass_knob, zandrel::altimeter, zandrel::airspeed_kts,
     zandrel::manifold_pressure, zandrel::gear_lamp_green, zandrel::gear_lamp_red,
-    zandrel::stall_warning_light,
-    // Gear_Hook_Flaps_Levers
-    zandrel::vertical_speed, zandrel::tachometer, zandrel::attitude, zandrel::voltmeter,
-    zandrel::magnetic_compass, zandrel::carb_temperature, zandrel::turn_coordinator,
-    zandrel::cht_indicator, zandrel::oil_pressure, zandrel::oil_temperature, zandrel::fuel_pressure,
-    zandrel::fuel_quantity_main,
-    // Nav_Lights_Switch, Tail_Hook_Lever, Gear_Lever
-    zandrel::hydr_press_indicator,
-    // Panel_Lights_Switch, Pitot_Heat_Switch, Master_Switch
-    zandrel::elev_trim_indicator, zandrel::rudder_trim_indicator, zandrel::roll_trim_indicator,
-    // NAV_GPS_Switch, Rudder_Trim_Switch, Roll_Trim_Switch, Cowl_Flaps_Switch
-    zandrel::timer,
-    // Magnetos_Switch, Flaps_Lever, Throttle_Quadrant
-    zandrel::flaps_gear_indicator,
-    // Starter, VOR1_Indicator, ADF_Indicator, Fuel_Selector, Fuel_Primer
-    zandrel::cowl_flaps_left, zandrel::cowl_flaps_right
-    // Pitch_Trim_Wheel, Wing_Folding, Tail_Wheel_Lock
-);
+    zandrel::stall_warning_light, zandrel::gear_hook_flaps_levers, zandrel::vertical_speed,
+    zandrel::tachometer, zandrel::attitude, zandrel::voltmeter, zandrel::magnetic_compass,
+    zandrel::carb_temperature, zandrel::turn_coordinator, zandrel::cht_indicator,
+    zandrel::oil_pressure, zandrel::oil_temperature, zandrel::fuel_pressure,
+    zandrel::fuel_quantity_main, zandrel::nav_lights_switch, zandrel::tail_hook_lever,
+    zandrel::gear_lever, zandrel::hydr_press_indicator, zandrel::panel_lights_switch,
+    zandrel::pitot_heat_switch, zandrel::master_switch, zandrel::elev_trim_indicator,
+    zandrel::rudder_trim_indicator, zandrel::roll_trim_indicator, zandrel::nav_gps_switch,
+    zandrel::rudder_trim_switch, zandrel::roll_trim_switch, zandrel::cowl_flaps_switch,
+    zandrel::timer, zandrel::magnetos_switch, zandrel::flaps_lever,
+    // Throttle_Quadrant
+    zandrel::flaps_gear_indicator, zandrel::starter,
+    // VOR1_Indicator, ADF_Indicator
+    zandrel::fuel_selector, zandrel::fuel_primer, zandrel::cowl_flaps_left,
+    zandrel::cowl_flaps_right, zandrel::pitch_trim_wheel, zandrel::wing_folding,
+    zandrel::tail_wheel_lock);
 }

@@ -58,4 +58,29 @@ extern const gauge::GAUGEHDR flaps_gear_indicator;
 extern const gauge::GAUGEHDR cowl_flaps_left;
 extern const gauge::GAUGEHDR cowl_flaps_right;
 
+// Switches.
+extern const gauge::GAUGEHDR master_switch;
+extern const gauge::GAUGEHDR nav_lights_switch;
+extern const gauge::GAUGEHDR panel_lights_switch;
+extern const gauge::GAUGEHDR pitot_heat_switch;
+extern const gauge::GAUGEHDR nav_gps_switch;
+extern const gauge::GAUGEHDR starter;
+extern const gauge::GAUGEHDR fuel_primer;
+extern const gauge::GAUGEHDR magnetos_switch;
+extern const gauge::GAUGEHDR fuel_selector;
+
+// Trims and cowl flaps.
+extern const gauge::GAUGEHDR pitch_trim_wheel;
+extern const gauge::GAUGEHDR cowl_flaps_switch;
+extern const gauge::GAUGEHDR roll_trim_switch;
+extern const gauge::GAUGEHDR rudder_trim_switch;
+
+// The carrier aircraft's levers.
+extern const gauge::GAUGEHDR gear_lever;
+extern const gauge::GAUGEHDR tail_hook_lever;
+extern const gauge::GAUGEHDR flaps_lever;
+extern const gauge::GAUGEHDR gear_hook_flaps_levers;
+extern const gauge::GAUGEHDR wing_folding;
+extern const gauge::GAUGEHDR tail_wheel_lock;
+
 }  // namespace zandrel

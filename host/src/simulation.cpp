@@ -16,9 +16,9 @@ struct Toggle {
   std::uint32_t token;
 };
 
-// Switches whose event flips a token between 0 and 1.
+// Switches whose event flips a token between 0 and 1 (the battery and generator, which two tokens
+// show, are among Zandrel_Instr's below).
 constexpr Toggle TOGGLES[] = {
-    {66241, 364},  // battery
     {66293, 740},  // avionics
     {66239, 368},  // beacon lights
     {65751, 14},   // landing lights
@@ -27,7 +27,6 @@ constexpr Toggle TOGGLES[] = {
     {65858, 13},   // pitot heat
     {65560, 11},   // strobe lights
     {66494, 895},  // fuel valve
-    {66363, 565},  // generator
     {66375, 848},  // NAV/GPS
     {66484, 365},  // carburettor heat
     {66238, 361},  // primer
@@ -172,6 +171,98 @@ bool zandrel_instruments(Aircraft& aircraft, std::uint32_t event, std::uint32_t 
   return false;
 }
 
+// --- Zandrel_Instr's switches and levers. The battery and the generator masters are one switch
+// each, which the host shows in two tokens (364 and 759, 565 and 761) and which either event
+// toggles. The gear handle goes to 0 or 16383; the flaps handle steps between six notches a fifth
+// of 16383 apart; hook and wing fold toggle between 0 and 1 at once; the fuel selector takes the
+// tank of the event; the tail wheel lock is simulator variable 119.
+struct Mirrored {
+  std::uint32_t event;
+  std::uint32_t token;
+  std::uint32_t twin;
+};
+
+constexpr Mirrored MIRRORED_TOGGLES[] = {
+    {66241, 364, 759},  // battery master
+    {66363, 565, 761},  // generator
+    {66242, 761, 565},  // generator master
+    {66390, 866, 867},  // wing folding, left and right
+};
+
+constexpr Toggle ZANDREL_TOGGLES[] = {
+    {66391, 869},  // tail hook
+    {66344, 361},  // primer
+};
+
+struct Position {
+  std::uint32_t event;
+  std::uint32_t token;
+  double value;
+};
+
+constexpr Position POSITIONS[] = {
+    {66079, 331, 0},      // gear up
+    {66080, 331, 16383},  // gear down
+    {65955, 307, 0},      // fuel selector off
+    {65956, 307, 1},      // both tanks
+    {65957, 307, 2},      // left tank
+    {65958, 307, 3},      // right tank
+};
+
+// Trims half a degree a step, in radians, within their travel.
+constexpr double HALF_DEGREE = 0.008726646259971648;
+constexpr Step TRIM_STEPS[] = {
+    {65607, 783, -HALF_DEGREE, -40 * HALF_DEGREE, 40 * HALF_DEGREE},  // elevator trim down
+    {65615, 783, HALF_DEGREE, -40 * HALF_DEGREE, 40 * HALF_DEGREE},   // and up
+    {66276, 785, -HALF_DEGREE, -30 * HALF_DEGREE, 30 * HALF_DEGREE},  // aileron trim left
+    {66277, 785, HALF_DEGREE, -30 * HALF_DEGREE, 30 * HALF_DEGREE},   // and right
+    {66278, 787, -HALF_DEGREE, -40 * HALF_DEGREE, 40 * HALF_DEGREE},  // rudder trim left
+    {66279, 787, HALF_DEGREE, -40 * HALF_DEGREE, 40 * HALF_DEGREE},   // and right
+};
+
+constexpr std::uint32_t FLAPS_DOWN_ONE = 65758;
+constexpr std::uint32_t FLAPS_UP_ONE = 65759;
+constexpr std::uint32_t FLAPS_HANDLE = 328;
+constexpr double FLAPS_NOTCH = 16383.0 / 5;
+constexpr std::uint32_t TAIL_WHEEL_LOCK_TOGGLE = 66541;
+constexpr std::uint32_t TAIL_WHEEL_LOCK = 119;
+
+bool zandrel_controls(Aircraft& aircraft, std::uint32_t event) {
+  for (const Mirrored& t : MIRRORED_TOGGLES) {
+    if (t.event == event) {
+      const double state = aircraft.token(t.token) != 0 ? 0 : 1;
+      aircraft.set_token(t.token, state);
+      aircraft.set_token(t.twin, state);
+      return true;
+    }
+  }
+  for (const Toggle& t : ZANDREL_TOGGLES) {
+    if (t.event == event) {
+      aircraft.set_token(t.token, aircraft.token(t.token) != 0 ? 0 : 1);
+      return true;
+    }
+  }
+  for (const Position& p : POSITIONS) {
+    if (p.event == event) {
+      aircraft.set_token(p.token, p.value);
+      return true;
+    }
+  }
+  if (apply_step(aircraft, TRIM_STEPS, event)) return true;
+  if (event == FLAPS_DOWN_ONE || event == FLAPS_UP_ONE) {
+    const double handle = aircraft.token(FLAPS_HANDLE);
+    const double notch = std::isfinite(handle) ? std::round(handle / FLAPS_NOTCH) : 0;
+    const double next = std::clamp(notch + (event == FLAPS_DOWN_ONE ? 1 : -1), 0.0, 5.0);
+    aircraft.set_token(FLAPS_HANDLE, next * FLAPS_NOTCH);
+    return true;
+  }
+  if (event == TAIL_WHEEL_LOCK_TOGGLE) {
+    aircraft.set_variable(TAIL_WHEEL_LOCK, aircraft.variable(TAIL_WHEEL_LOCK) != 0 ? 0 : 1);
+    return true;
+  }
+  return false;
+}
+
 // --- ADF and transponder. The host keeps the ADF frequency in two tokens: 16 holds the whole
 // kilohertz below 1000 as three BCD digits, 18 holds 256 for a thousands digit of 1 plus the
 // tenths of a kilohertz. The receiver tunes from 100.0 to 1799.9 kHz: a fine step moves 0.1 kHz
@@ -304,6 +395,8 @@ constexpr std::uint32_t AUTOPILOT_OFF = 65791;
 }  // namespace
 
 bool apply_event(Aircraft& aircraft, std::uint32_t event, std::uint32_t value) {
+  // The masters that two tokens show go first.
+  if (zandrel_controls(aircraft, event)) return true;
   for (const Toggle& t : TOGGLES) {
     if (t.event == event) {
       aircraft.set_token(t.token, aircraft.token(t.token) != 0 ? 0 : 1);
