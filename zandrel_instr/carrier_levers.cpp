@@ -116,7 +116,9 @@ double FSAPI handle(ELEMENT_SLIDER* slider) {
     const Notch& low = NOTCHES[i - 1];
     const Notch& high = NOTCHES[i];
     if (flaps <= high.flaps) {
-      return low.lever + (flaps - low.flaps) * (high.lever - low.lever) / (high.flaps - low.flaps);
+      // One division last: a whole flaps position gives the same bits in every build.
+      return (low.lever * (high.flaps - flaps) + high.lever * (flaps - low.flaps)) /
+             (high.flaps - low.flaps);
     }
   }
   return flaps;

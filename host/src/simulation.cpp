@@ -174,8 +174,8 @@ bool zandrel_instruments(Aircraft& aircraft, std::uint32_t event, std::uint32_t 
 // --- Zandrel_Instr's switches and levers. The battery and the generator masters are one switch
 // each, which the host shows in two tokens (364 and 759, 565 and 761) and which either event
 // toggles. The gear handle goes to 0 or 16383; the flaps handle steps between six notches a fifth
-// of 16383 apart; hook and wing fold toggle between 0 and 1 at once; the fuel selector takes the
-// tank of the event; the tail wheel lock is simulator variable 119.
+// of 16383 apart, each at its whole position; hook and wing fold toggle between 0 and 1 at once;
+// the fuel selector takes the tank of the event; the tail wheel lock is simulator variable 119.
 struct Mirrored {
   std::uint32_t event;
   std::uint32_t token;
@@ -253,7 +253,7 @@ bool zandrel_controls(Aircraft& aircraft, std::uint32_t event) {
     const double handle = aircraft.token(FLAPS_HANDLE);
     const double notch = std::isfinite(handle) ? std::round(handle / FLAPS_NOTCH) : 0;
     const double next = std::clamp(notch + (event == FLAPS_DOWN_ONE ? 1 : -1), 0.0, 5.0);
-    aircraft.set_token(FLAPS_HANDLE, next * FLAPS_NOTCH);
+    aircraft.set_token(FLAPS_HANDLE, std::round(next * FLAPS_NOTCH));
     return true;
   }
   if (event == TAIL_WHEEL_LOCK_TOGGLE) {
