@@ -3,7 +3,7 @@
 #include "zandrel_instr/gauges.h"
 
 // The count must match the list below; the compiler checks it.
-using ZandrelLinkage = gauge::GaugesLinkageOf<64>;
+using ZandrelLinkage = gauge::GaugesLinkageOf<65>;
 
 extern "C" {
 
@@ -32,8 +32,7 @@ constinit const ZandrelLinkage Linkage = gauge::declare::linkage(
     zandrel::pitot_heat_switch, zandrel::master_switch, zandrel::elev_trim_indicator,
     zandrel::rudder_trim_indicator, zandrel::roll_trim_indicator, zandrel::nav_gps_switch,
     zandrel::rudder_trim_switch, zandrel::roll_trim_switch, zandrel::cowl_flaps_switch,
-    zandrel::timer, zandrel::magnetos_switch, zandrel::flaps_lever,
-    // Throttle_Quadrant
+    zandrel::timer, zandrel::magnetos_switch, zandrel::flaps_lever, zandrel::throttle_quadrant,
     zandrel::flaps_gear_indicator, zandrel::starter,
     // VOR1_Indicator, ADF_Indicator
     zandrel::fuel_selector, zandrel::fuel_primer, zandrel::cowl_flaps_left,

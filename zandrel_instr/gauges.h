@@ -68,6 +68,7 @@ extern const gauge::GAUGEHDR starter;
 extern const gauge::GAUGEHDR fuel_primer;
 extern const gauge::GAUGEHDR magnetos_switch;
 extern const gauge::GAUGEHDR fuel_selector;
+extern const gauge::GAUGEHDR throttle_quadrant;
 
 // Trims and cowl flaps.
 extern const gauge::GAUGEHDR pitch_trim_wheel;
