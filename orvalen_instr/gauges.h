@@ -5,6 +5,14 @@
 
 namespace orvalen {
 
+// Engine start and shut-down.
+extern const gauge::GAUGEHDR engine_on;
+extern const gauge::GAUGEHDR engine_off;
+
+// Registration plate and autopilot tester.
+extern const gauge::GAUGEHDR registration;
+extern const gauge::GAUGEHDR ap_tester;
+
 // Panel-toggle buttons.
 extern const gauge::GAUGEHDR kneeboard_toggle;
 extern const gauge::GAUGEHDR atc_toggle;

@@ -126,6 +126,17 @@ void Canvas::text(const std::string& s, Point at, double size, Colour c, bool bo
   cairo_restore(cr_);
 }
 
+double Canvas::text_width(const std::string& s, double size, bool bold) const {
+  cairo_save(cr_);
+  cairo_select_font_face(cr_, "Arial", CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr_, size);
+  cairo_text_extents_t ink;
+  cairo_text_extents(cr_, s.c_str(), &ink);
+  cairo_restore(cr_);
+  return ink.width;
+}
+
 Pixels Canvas::flatten() const {
   cairo_surface_flush(surface_);
   const unsigned char* data = cairo_image_surface_get_data(surface_);

@@ -59,6 +59,8 @@ class Canvas {
   // scales it vertically (a texture that the host squashes is drawn stretched in advance).
   void text(const std::string& s, Point at, double size, Colour c, bool bold, double angle = 0,
             double stretch = 1) const;
+  // The width of a text's ink.
+  double text_width(const std::string& s, double size, bool bold) const;
 
   // Conventions of the panels: pure black is transparent. Pixels mostly covered show their
   // colour as laid over a near-black panel, so edges stay smooth and never turn pure black;

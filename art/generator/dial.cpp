@@ -157,11 +157,14 @@ void op_line(Args& args, Dial& d) {
 
 void op_text(Args& args, Dial& d) {
   const std::string s = args.text();
-  const Point at = read_point(args);
+  Point at = read_point(args);
   const double size = args.option("size", 10.0);
   const Colour c = args.need_colour("colour");
   const double angle = args.option("angle", 0.0);
-  d.canvas.text(s, at, size, c, args.flag("bold"), angle);
+  const bool bold = args.flag("bold");
+  // A label in a column: its ink begins at the point.
+  if (args.flag("left")) at.x += d.canvas.text_width(s, size, bold) / 2;
+  d.canvas.text(s, at, size, c, bold, angle);
 }
 
 // A triangular index: its tip at the point, aimed along `angle`.

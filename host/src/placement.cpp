@@ -32,6 +32,8 @@ Placement::Placement(std::string id, const Module& module, const gauge::GAUGEHDR
                      std::uint32_t window, const std::string* parameters)
     : id_(std::move(id)), module_(&module), window_(window), header_(header) {
   if (parameters != nullptr) {
+    // The gauge's own copy, which it may shorten in place (the registration plate cuts it at its
+    // font key): writable, and never reallocated while the placement lives.
     parameters_.assign(parameters->begin(), parameters->end());
     parameters_.push_back('\0');
     parameters_.insert(parameters_.end(), GUARD_SIZE, GUARD_BYTE);

@@ -392,9 +392,44 @@ constexpr std::uint32_t MAGNETO_DOWN = 65634;
 constexpr std::uint32_t AUTOPILOT_ON = 65792;
 constexpr std::uint32_t AUTOPILOT_OFF = 65791;
 
-}  // namespace
+// --- The engine (Starter_Switch, Magnetos_Switch, Fuel_Valve, Engine_On, Engine_Off). It runs
+// (token 60 at 1) from a start, the starter engaging with a magneto on, the fuel valve open and
+// the mixture out of cut-off, and stops when an event takes one of those three away. The shut-off
+// event of the shut-down gauges turns both magnetos off.
+namespace engine {
+constexpr std::uint32_t RUNNING = 60;
+constexpr std::uint32_t LEFT_MAGNETO = 399;
+constexpr std::uint32_t RIGHT_MAGNETO = 400;
+constexpr std::uint32_t STARTER = 401;
+constexpr std::uint32_t FUEL_VALVE = 895;
+constexpr std::uint32_t MIXTURE = 560;
+constexpr std::uint32_t STARTER_EVENT = 66300;
+constexpr std::uint32_t SHUT_OFF_EVENT = 65927;
 
-bool apply_event(Aircraft& aircraft, std::uint32_t event, std::uint32_t value) {
+bool can_run(const Aircraft& aircraft) {
+  return (aircraft.token(LEFT_MAGNETO) > 0 || aircraft.token(RIGHT_MAGNETO) > 0) &&
+         aircraft.token(FUEL_VALVE) > 0 && aircraft.token(MIXTURE) > 0;
+}
+
+// After an event's own effect, given whether the engine could run before it; true for the
+// shut-off event.
+bool follow(Aircraft& aircraft, std::uint32_t event, bool could_run) {
+  if (event == SHUT_OFF_EVENT) {
+    aircraft.set_token(LEFT_MAGNETO, 0);
+    aircraft.set_token(RIGHT_MAGNETO, 0);
+  }
+  const bool runs = can_run(aircraft);
+  if (could_run && !runs) {
+    aircraft.set_token(RUNNING, 0);
+  } else if (event == STARTER_EVENT && aircraft.token(STARTER) > 0 && runs) {
+    aircraft.set_token(RUNNING, 1);
+  }
+  return event == SHUT_OFF_EVENT;
+}
+}  // namespace engine
+
+// An event's own effect on the switches, knobs, levers and radios.
+bool apply_control(Aircraft& aircraft, std::uint32_t event, std::uint32_t value) {
   // The masters that two tokens show go first.
   if (zandrel_controls(aircraft, event)) return true;
   for (const Toggle& t : TOGGLES) {
@@ -441,6 +476,15 @@ bool apply_event(Aircraft& aircraft, std::uint32_t event, std::uint32_t value) {
     }
   }
   return false;
+}
+
+}  // namespace
+
+bool apply_event(Aircraft& aircraft, std::uint32_t event, std::uint32_t value) {
+  const bool could_run = engine::can_run(aircraft);
+  const bool control = apply_control(aircraft, event, value);
+  const bool engine = engine::follow(aircraft, event, could_run);
+  return control || engine;
 }
 
 void advance_time(Aircraft& aircraft) {

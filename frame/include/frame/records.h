@@ -274,7 +274,8 @@ struct GAUGEHDR {
   const MOUSERECT* mouse_rects;
   GaugeCallback callback;
   std::uintptr_t user_data;
-  // Host-side: the parameter string the panel author wrote for this placement, or null.
+  // Host-side: the parameter string the panel author wrote for this placement, or null. It is
+  // the placement's own writable copy: a gauge may shorten it in place.
   const char* parameters;
   const char* usage;
 };
