@@ -19,7 +19,7 @@ constexpr instruments::PlateRules RULES = {
 };
 using plate = instruments::registration_plate<RULES>;
 
-constinit const ELEMENT_STRING text = plate::text_element;
+constinit const ELEMENT_STRING text = instruments::registration_text;
 // An all-black plate: only the text shows.
 constinit const ELEMENT_STATIC_IMAGE face = static_image(50, {0, 0}, FLAGS_PLAIN, elements<text>);
 constexpr MOUSERECT mouse[] = {gauge_area(), tooltip("Registration number"), end_area(),

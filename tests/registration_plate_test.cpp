@@ -45,7 +45,7 @@ struct Plate {
 
   std::vector<char> buffer;
   std::string copy;  // the host's copy, which the plate may shorten
-  ELEMENT_STRING text = instruments::registration_plate<ORVALEN>::text_element;
+  ELEMENT_STRING text = instruments::registration_text;
   const ELEMENT_HEADER* children[2] = {&text.header, nullptr};
   ELEMENT_STATIC_IMAGE face = static_image(50, {0, 0}, FLAGS_PLAIN, children);
   const ELEMENT_HEADER* root[2] = {&face.header, nullptr};

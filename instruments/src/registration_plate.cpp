@@ -77,6 +77,8 @@ void apply_plate_options(gauge::GAUGEHDR* gauge, const PlateRules& rules) {
   plate->text_colour = red | green << 8 | blue << 16;
 }
 
+double FSAPI registration_value(gauge::ELEMENT_STRING* text) { return text->sources[0].value; }
+
 void write_registration(gauge::ELEMENT_STRING* text, const char* parameters, const char* fallback) {
   if (text == nullptr || text->text == nullptr || text->text_capacity == 0) return;
   const char* registration = fallback != nullptr ? fallback : "";

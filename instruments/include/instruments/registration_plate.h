@@ -46,8 +46,29 @@ void apply_plate_options(gauge::GAUGEHDR* gauge, const PlateRules& rules);
 // passes through a format.
 void write_registration(gauge::ELEMENT_STRING* text, const char* parameters, const char* fallback);
 
-// A module's plate: its gauge callback, its text element's callback and the host's ATC
-// identifier, all for one set of rules.
+// The text element's callback: the registration is in place already; its value is not used.
+double FSAPI registration_value(gauge::ELEMENT_STRING* text);
+
+// The plate's text element: white, centred in a 150 x 25 box.
+inline constexpr gauge::ELEMENT_STRING registration_text = {
+    .header =
+        gauge::declare::layer(gauge::ElementKind::string, -1, {0, 0}, gauge::declare::FLAGS_PLAIN),
+    .sources = {gauge::declare::no_token, gauge::declare::no_token, gauge::declare::no_token},
+    .callback = registration_value,
+    .box = {0, 0, 150, 25},
+    .text_colour = 0xFFFFFF,
+    .background_colour = 0x5C5C5C,
+    .highlight_colour = 0,
+    .font_name = "Arial",
+    .font_weight = 400,
+    .character_set = 1,
+    .font_size = 37,
+    .text_flags = 7,
+    .text = nullptr,
+    .text_capacity = 0,
+};
+
+// A module's plate: its gauge callback and the host's ATC identifier, for one set of rules.
 template <const PlateRules& Rules>
 struct registration_plate {
   // The host's text for "(A:ATC ID,string)", refreshed at every update; empty until the first.
@@ -67,27 +88,6 @@ struct registration_plate {
       write_registration(plate_text(gauge), gauge->parameters, fallback);
     }
   }
-
-  static double FSAPI text(gauge::ELEMENT_STRING* element) { return element->sources[0].value; }
-
-  // The text element: white on the plate, centred in a 150 x 25 box.
-  static constexpr gauge::ELEMENT_STRING text_element = {
-      .header = gauge::declare::layer(gauge::ElementKind::string, -1, {0, 0},
-                                      gauge::declare::FLAGS_PLAIN),
-      .sources = {gauge::declare::no_token, gauge::declare::no_token, gauge::declare::no_token},
-      .callback = text,
-      .box = {0, 0, 150, 25},
-      .text_colour = 0xFFFFFF,
-      .background_colour = 0x5C5C5C,
-      .highlight_colour = 0,
-      .font_name = "Arial",
-      .font_weight = 400,
-      .character_set = 1,
-      .font_size = 37,
-      .text_flags = 7,
-      .text = nullptr,
-      .text_capacity = 0,
-  };
 };
 
 }  // namespace instruments
