@@ -8,6 +8,7 @@
 #include "frame/declare.h"
 #include "frame/host_calls.h"
 #include "frame/host_values.h"
+#include "instruments/radio_frequency.h"
 #include "orvalen_instr/click_sound.h"
 #include "orvalen_instr/gauges.h"
 #include "orvalen_instr/radio_controls.h"
@@ -47,36 +48,19 @@ constexpr std::uint32_t NAV_IDENT_OFF = 65832;
 constexpr std::uint32_t WAVE_COM = 30;
 constexpr std::uint32_t WAVE_NAV = 10;
 
-// The BCD word's tens of megahertz above 100 select a band; the band's base comes off before the
-// rest is read. A word below every band's base reads from 100 MHz: a host that has not set its
-// COM yet (a word of 0) shows 100.00, not a wrapped subtraction of millions of megahertz.
-struct Band {
-  std::uint32_t base;
-  double megahertz;
-};
-constexpr Band COM_BANDS[] = {{0x3000, 130}, {0x2000, 120}, {0x1000, 110}, {0, 100}};
-constexpr Band NAV_BANDS[] = {{0x1000, 110}, {0, 100}};
-
-// The low byte read as two BCD digits; a byte below 16 counts as it stands.
-double hundredths_of(std::uint32_t word) {
-  const std::uint32_t b = word & 0xFF;
-  return b >= 16 ? (b % 16) + 10 * (b / 16) : b;
-}
+using instruments::COM_BANDS;
+using instruments::NAV_BANDS;
 
 template <std::size_t N>
-void decode(std::uint32_t word, const Band (&bands)[N], double* megahertz, double* hundredths) {
-  for (const Band& band : bands) {
-    if (word >= band.base) {
-      if (megahertz != nullptr) *megahertz = band.megahertz + ((word - band.base) >> 8);
-      if (hundredths != nullptr) *hundredths = hundredths_of(word - band.base);
-      return;
-    }
-  }
+void decode(std::uint32_t word, const instruments::FrequencyBand (&bands)[N], double* megahertz,
+            double* hundredths) {
+  if (megahertz != nullptr) *megahertz = instruments::bcd_megahertz(word, bands);
+  if (hundredths != nullptr) *hundredths = instruments::bcd_hundredths(word);
 }
 
 // The frequency's last digit: the hundredths of a 25 kHz channel end in 2 or 7 and stand for
 // .x25 and .x75.
-double last_digit(double hundredths) { return hundredths - 10 * std::floor(hundredths / 10); }
+double last_digit(double hundredths) { return instruments::hundredths_digit(hundredths); }
 
 }  // namespace
 
@@ -247,9 +231,9 @@ double FSAPI drum(ELEMENT_MOVING_IMAGE* drum) {
   return Digit();
 }
 double hundredths_digit() { return last_digit(nav_hundredths); }
-double tenths_digit() { return std::floor(nav_hundredths / 10); }
-double units_digit() { return nav_mhz - 10 * std::floor(nav_mhz / 10); }
-double tens_digit() { return std::floor((nav_mhz - 100 * std::floor(nav_mhz / 100)) / 10); }
+double tenths_digit() { return instruments::tenths_digit(nav_hundredths); }
+double units_digit() { return instruments::megahertz_units_digit(nav_mhz); }
+double tens_digit() { return instruments::megahertz_tens_digit(nav_mhz); }
 
 double FSAPI leading_one(ELEMENT_ICON* digit) {
   radio::light_with_power(digit->header, nav_power);

@@ -7,6 +7,7 @@
 
 #include "frame/host_values.h"
 #include "frame/records.h"
+#include "instruments/radio_frequency.h"
 #include "orvalen_instr/click_sound.h"
 
 namespace orvalen::radio {
@@ -51,13 +52,6 @@ inline void light_readout(gauge::ELEMENT_HEADER& readout, bool power, int& timer
 }
 
 // A drum or digit is lit with its set, and never carries the host's high bit.
-inline void light_with_power(gauge::ELEMENT_HEADER& element, bool power) {
-  if (power) {
-    element.image_flags |= gauge::IMAGE_LIT;
-  } else {
-    element.image_flags &= ~gauge::IMAGE_LIT;
-  }
-  element.image_flags &= ~gauge::IMAGE_HIGH_BIT;
-}
+using instruments::light_with_power;
 
 }  // namespace orvalen::radio

@@ -3,7 +3,7 @@
 #include "zandrel_instr/gauges.h"
 
 // The count must match the list below; the compiler checks it.
-using ZandrelLinkage = gauge::GaugesLinkageOf<65>;
+using ZandrelLinkage = gauge::GaugesLinkageOf<75>;
 
 extern "C" {
 
@@ -19,8 +19,8 @@ constinit const ZandrelLinkage Linkage = gauge::declare::linkage(
     zandrel::nav_instruments_toggle, zandrel::seat_up_toggle, zandrel::seat_down_toggle,
     zandrel::adf_indicator_toggle, zandrel::vor_indicator_toggle,
     // Registration
-    zandrel::shut_down_engine,
-    // Old_ADF, Old_COM, Old_COM1, Old_COM2, Old_NAV, Old_NAV1, Old_NAV2, Old_XPDR
+    zandrel::shut_down_engine, zandrel::old_adf, zandrel::old_com, zandrel::old_com1,
+    zandrel::old_com2, zandrel::old_nav, zandrel::old_nav1, zandrel::old_nav2, zandrel::old_xpdr,
     zandrel::gyro_compass, zandrel::gyro_compass_knob, zandrel::altimeter, zandrel::airspeed_kts,
     zandrel::manifold_pressure, zandrel::gear_lamp_green, zandrel::gear_lamp_red,
     zandrel::stall_warning_light, zandrel::gear_hook_flaps_levers, zandrel::vertical_speed,
@@ -33,9 +33,8 @@ constinit const ZandrelLinkage Linkage = gauge::declare::linkage(
     zandrel::rudder_trim_indicator, zandrel::roll_trim_indicator, zandrel::nav_gps_switch,
     zandrel::rudder_trim_switch, zandrel::roll_trim_switch, zandrel::cowl_flaps_switch,
     zandrel::timer, zandrel::magnetos_switch, zandrel::flaps_lever, zandrel::throttle_quadrant,
-    zandrel::flaps_gear_indicator, zandrel::starter,
-    // VOR1_Indicator, ADF_Indicator
-    zandrel::fuel_selector, zandrel::fuel_primer, zandrel::cowl_flaps_left,
+    zandrel::flaps_gear_indicator, zandrel::starter, zandrel::vor1_indicator,
+    zandrel::adf_indicator, zandrel::fuel_selector, zandrel::fuel_primer, zandrel::cowl_flaps_left,
     zandrel::cowl_flaps_right, zandrel::pitch_trim_wheel, zandrel::wing_folding,
     zandrel::tail_wheel_lock);
 }

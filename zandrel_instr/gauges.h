@@ -26,6 +26,19 @@ extern const gauge::GAUGEHDR vor_indicator_toggle;
 // The engine's shut-down when the panel comes up.
 extern const gauge::GAUGEHDR shut_down_engine;
 
+// The radio stack: the COM and NAV faceplates, the ADF receiver and the transponder, and the
+// indicators that follow the ADF and the first NAV.
+extern const gauge::GAUGEHDR old_adf;
+extern const gauge::GAUGEHDR old_com;
+extern const gauge::GAUGEHDR old_com1;
+extern const gauge::GAUGEHDR old_com2;
+extern const gauge::GAUGEHDR old_nav;
+extern const gauge::GAUGEHDR old_nav1;
+extern const gauge::GAUGEHDR old_nav2;
+extern const gauge::GAUGEHDR old_xpdr;
+extern const gauge::GAUGEHDR vor1_indicator;
+extern const gauge::GAUGEHDR adf_indicator;
+
 // Flight instruments and the timer.
 extern const gauge::GAUGEHDR gyro_compass;
 extern const gauge::GAUGEHDR gyro_compass_knob;

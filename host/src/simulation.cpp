@@ -77,6 +77,8 @@ struct RadioBand {
 
 constexpr RadioBand COM1 = {23, 118, 136, 40};
 constexpr RadioBand NAV1 = {24, 108, 117, 20};
+constexpr RadioBand COM2 = {870, 118, 136, 40};
+constexpr RadioBand NAV2 = {27, 108, 117, 20};
 
 enum class Tune { fraction, megahertz };
 
@@ -96,6 +98,17 @@ constexpr RadioTuning RADIO_TUNING[] = {
     {65641, &NAV1, Tune::megahertz, 1},   // and up
     {65642, &NAV1, Tune::fraction, -1},   // NAV1 50 kHz down
     {65643, &NAV1, Tune::fraction, 1},    // and up
+    // Zandrel_Instr's faceplates: the COM1 channel steps it uses, and the second COM and NAV.
+    {65638, &COM1, Tune::fraction, -1},   // COM1 25 kHz down
+    {65639, &COM1, Tune::fraction, 1},    // and up
+    {66436, &COM2, Tune::megahertz, -1},  // COM2 one megahertz down
+    {66437, &COM2, Tune::megahertz, 1},   // and up
+    {66438, &COM2, Tune::fraction, -1},   // COM2 25 kHz down
+    {66440, &COM2, Tune::fraction, 1},    // and up (the host's number: not 66439)
+    {65644, &NAV2, Tune::megahertz, -1},  // NAV2 one megahertz down
+    {65645, &NAV2, Tune::megahertz, 1},   // and up
+    {65646, &NAV2, Tune::fraction, -1},   // NAV2 50 kHz down
+    {65647, &NAV2, Tune::fraction, 1},    // and up
 };
 
 // Station identifier audio: the host's state, 1 while on, in a token or a simulator variable.
@@ -108,6 +121,7 @@ struct IdentAudio {
 
 constexpr IdentAudio IDENT_AUDIO[] = {
     {65837, 65832, 0, "NAV SOUND:1"},  // NAV1
+    {65838, 65833, 0, "NAV SOUND:2"},  // NAV2
     {65841, 65836, 880, nullptr},      // ADF
 };
 
@@ -331,7 +345,54 @@ void step_xpdr(Aircraft& aircraft, const XpdrStep& s) {
   aircraft.set_token(XPDR_CODE, code);
 }
 
+// Zandrel_Instr's ADF steps a digit of the whole kilohertz at a time: the hundreds move 100 kHz
+// round the receiver's range, the tens and units turn round 0 to 9 on their own, without a
+// carry; the tenths stay.
+struct AdfDigitStep {
+  std::uint32_t event;
+  long long place;  // kHz
+  int direction;
+};
+
+constexpr AdfDigitStep ADF_DIGIT_STEPS[] = {
+    {65648, 100, 1}, {65666, 100, -1},  // hundreds up, down
+    {65649, 10, 1},  {65667, 10, -1},   // tens
+    {65650, 1, 1},   {65668, 1, -1},    // units
+};
+
+void step_adf_digit(Aircraft& aircraft, const AdfDigitStep& s) {
+  if (s.place == 100) {
+    step_adf(aircraft, 10 * s.place * s.direction);
+    return;
+  }
+  const long long tenths = adf_tenths(aircraft);
+  const long long digit = (tenths / (10 * s.place)) % 10;
+  const long long next = (digit + s.direction + 10) % 10;
+  set_adf_tenths(aircraft, tenths + (next - digit) * 10 * s.place);
+}
+
+// Zandrel_Instr's ADF indicator turns its card a degree a step, round the circle.
+constexpr std::uint32_t ADF_CARD = 22;
+constexpr std::uint32_t ADF_CARD_UP = 65881;
+constexpr std::uint32_t ADF_CARD_DOWN = 65882;
+
+void step_adf_card(Aircraft& aircraft, double degrees) {
+  const double card = aircraft.token(ADF_CARD);
+  const double from = std::isfinite(card) ? card : 0;
+  aircraft.set_token(ADF_CARD, std::fmod(std::fmod(from + degrees, 360) + 360, 360));
+}
+
 bool adf_and_transponder(Aircraft& aircraft, std::uint32_t event, std::uint32_t value) {
+  if (event == ADF_CARD_UP || event == ADF_CARD_DOWN) {
+    step_adf_card(aircraft, event == ADF_CARD_UP ? 1 : -1);
+    return true;
+  }
+  for (const AdfDigitStep& s : ADF_DIGIT_STEPS) {
+    if (s.event == event) {
+      step_adf_digit(aircraft, s);
+      return true;
+    }
+  }
   if (event == ADF_SET) {
     const long long tenths = gauge::radix_convert(value, 16, 10);
     set_adf_tenths(aircraft, std::clamp(tenths, ADF_LOWEST_TENTHS, ADF_HIGHEST_TENTHS));
