@@ -1,6 +1,6 @@
 // Every gauge of Zandrel_Instr that takes clicks, installed, clicked in each of its click areas,
 // updated and killed ten thousand times: each kill gives back every sound object the install
-// took, and the process's heap ends where it stood after the first hundred rounds (the sound
+// took, and the process's heap does not grow round by round after the first hundred (the sound
 // device's library sets itself up once, on first use).
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -58,8 +58,10 @@ TEST(ClickingGauges, TenThousandInstallsAndKillsOfEachLeaveNothingBehind) {
               << " bytes\n";
 #if !defined(__SANITIZE_ADDRESS__)
     // Under the address sanitizer its own allocator keeps the books, and LeakSanitizer checks
-    // them at exit.
-    EXPECT_LE(heap_after_last, heap_after_warm_up);
+    // them at exit. Otherwise: a leak of even one small block a round would add at least 16
+    // bytes a round; the sound library's mixer thread keeps a few kilobytes in flight at any
+    // moment, which the heap's count sees or not depending on when it is read.
+    EXPECT_LT(heap_after_last, heap_after_warm_up + 16 * (CYCLES - WARM_UP));
 #endif
   }
   EXPECT_GE(clicking, 30);
