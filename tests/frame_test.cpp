@@ -212,7 +212,7 @@ static_assert(std::size(ZANDREL_TABLE) == 76);
 std::vector<ModuleUnderTest> modules() {
   return {
       {ORVALEN_MODULE, ORVALEN_TABLE, std::size(ORVALEN_TABLE), 62, {10, 20, 30}},
-      {ZANDREL_MODULE, ZANDREL_TABLE, std::size(ZANDREL_TABLE), 75, {10}},
+      {ZANDREL_MODULE, ZANDREL_TABLE, std::size(ZANDREL_TABLE), 76, {10}},
   };
 }
 

@@ -3,7 +3,7 @@
 #include "zandrel_instr/gauges.h"
 
 // The count must match the list below; the compiler checks it.
-using ZandrelLinkage = gauge::GaugesLinkageOf<75>;
+using ZandrelLinkage = gauge::GaugesLinkageOf<76>;
 
 extern "C" {
 
@@ -17,8 +17,7 @@ constinit const ZandrelLinkage Linkage = gauge::declare::linkage(
     zandrel::radios_toggle, zandrel::gps_toggle, zandrel::throttle_toggle, zandrel::compass_toggle,
     zandrel::close_subpanel, zandrel::left_taxi_toggle, zandrel::right_taxi_toggle,
     zandrel::nav_instruments_toggle, zandrel::seat_up_toggle, zandrel::seat_down_toggle,
-    zandrel::adf_indicator_toggle, zandrel::vor_indicator_toggle,
-    // Registration
+    zandrel::adf_indicator_toggle, zandrel::vor_indicator_toggle, zandrel::registration,
     zandrel::shut_down_engine, zandrel::old_adf, zandrel::old_com, zandrel::old_com1,
     zandrel::old_com2, zandrel::old_nav, zandrel::old_nav1, zandrel::old_nav2, zandrel::old_xpdr,
     zandrel::gyro_compass, zandrel::gyro_compass_knob, zandrel::altimeter, zandrel::airspeed_kts,

@@ -23,7 +23,8 @@ extern const gauge::GAUGEHDR seat_down_toggle;
 extern const gauge::GAUGEHDR adf_indicator_toggle;
 extern const gauge::GAUGEHDR vor_indicator_toggle;
 
-// The engine's shut-down when the panel comes up.
+// The registration plate, and the engine's shut-down when the panel comes up.
+extern const gauge::GAUGEHDR registration;
 extern const gauge::GAUGEHDR shut_down_engine;
 
 // The radio stack: the COM and NAV faceplates, the ADF receiver and the transponder, and the
