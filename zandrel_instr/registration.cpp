@@ -17,7 +17,7 @@ constexpr instruments::PlateRules RULES = {
 };
 using plate = instruments::registration_plate<RULES>;
 
-constinit const ELEMENT_STRING text = plate::text_element;
+constinit const ELEMENT_STRING text = instruments::registration_text;
 constinit const ELEMENT_STATIC_IMAGE face = static_image(20, {0, 0}, FLAGS_PLAIN, elements<text>);
 constexpr MOUSERECT mouse[] = {gauge_area(), end_area(), end_list()};
 }  // namespace registration_parts
