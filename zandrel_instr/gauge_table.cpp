@@ -9,8 +9,7 @@ extern "C" {
 
 GAUGE_EXPORT gauge::ImportTable ImportTable = {{gauge::IMPORT_TABLE_HOST, nullptr}, {0, nullptr}};
 
-// The module's 76 gauges in their export order; those not built yet are named in comments where
-// they will stand.
+// The module's 76 gauges in their export order.
 GAUGE_EXPORT extern const ZandrelLinkage Linkage;
 constinit const ZandrelLinkage Linkage = gauge::declare::linkage(
     zandrel::map_toggle, zandrel::kneeboard_toggle, zandrel::atc_toggle, zandrel::invisible_toggle,
