@@ -193,7 +193,8 @@ int run(const Options& options) {
 
 // Sets the flight state, loads the panel, runs its cycles, then renders each window into `out`.
 int render_panel(const std::string& cfg, const std::string& vars, const std::string& out,
-                 const Options& options, bench::ScenarioRunner& runner) {
+                 const Options& options, bench::ScenarioRunner& runner,
+                 const std::string& cockpit = "") {
   std::string text;
   if (!read_file(cfg, text)) {
     std::cerr << cfg << ": cannot read the panel\n";
@@ -212,6 +213,16 @@ int render_panel(const std::string& cfg, const std::string& vars, const std::str
     runner.run_on_host(vars, state);
   }
   bench::install_panel(runner, cfg, panel);
+  // What the pilot does once the panel is up: radios that come up switched off are switched on
+  // at their faceplates.
+  if (!cockpit.empty()) {
+    std::string actions;
+    if (!read_file(cockpit, actions)) {
+      std::cerr << cockpit << ": cannot read the cockpit actions\n";
+      return 2;
+    }
+    runner.run_on_host(cockpit, actions);
+  }
   for (int i = 0; i < options.cycles; ++i) runner.host()->update();
 #if defined(GAUGE_HAS_RENDERER)
   fs::create_directories(out);
@@ -244,9 +255,11 @@ int demo(const Options& options) {
   bench::ScenarioRunner runner(std::cout);
   for (const char* module : {"orvalen_instr", "zandrel_instr"}) {
     const fs::path dir = GAUGE_DEMO_DIR;
+    const fs::path cockpit = dir / (std::string(module) + ".cockpit");
     const int status =
         render_panel((dir / (std::string(module) + ".cfg")).string(),
-                     (dir / (std::string(module) + ".flight")).string(), out, options, runner);
+                     (dir / (std::string(module) + ".flight")).string(), out, options, runner,
+                     fs::exists(cockpit) ? cockpit.string() : std::string());
     if (status != 0) return status;
   }
   return 0;

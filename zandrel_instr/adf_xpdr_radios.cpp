@@ -90,22 +90,11 @@ double FSAPI main_switch_picture(ELEMENT_ICON*) {
 }
 double FSAPI lamp(ELEMENT_ICON*) { return adf.main_switch ? 1 : 0; }
 
-std::int32_t FSAPI main_switch_off(MOUSE_CLICK*, std::uint32_t) {
-  radio::throw_switch(adf.main_switch, false, sound);
-  return 0;
-}
-std::int32_t FSAPI main_switch_on(MOUSE_CLICK*, std::uint32_t) {
-  radio::throw_switch(adf.main_switch, true, sound);
-  return 0;
-}
-std::int32_t FSAPI ident_switch_off(MOUSE_CLICK*, std::uint32_t) {
-  radio::throw_switch(adf.ident_switch, false, sound);
-  return 0;
-}
-std::int32_t FSAPI ident_switch_on(MOUSE_CLICK*, std::uint32_t) {
-  radio::throw_switch(adf.ident_switch, true, sound);
-  return 0;
-}
+// Switching off sends nothing of itself: the main switch's picture silences the identifier.
+constexpr auto main_switch_off = radio::switch_click<adf.main_switch, sound, false>;
+constexpr auto main_switch_on = radio::switch_click<adf.main_switch, sound, true>;
+constexpr auto ident_switch_off = radio::switch_click<adf.ident_switch, sound, false>;
+constexpr auto ident_switch_on = radio::switch_click<adf.ident_switch, sound, true>;
 
 // The tens and units turn round in the host without limit.
 template <std::uint32_t Event>
@@ -247,14 +236,8 @@ std::int32_t FSAPI step(MOUSE_CLICK*, std::uint32_t) {
   return 0;
 }
 
-std::int32_t FSAPI main_switch_off(MOUSE_CLICK*, std::uint32_t) {
-  radio::throw_switch(transponder.main_switch, false, sound);
-  return 0;
-}
-std::int32_t FSAPI main_switch_on(MOUSE_CLICK*, std::uint32_t) {
-  radio::throw_switch(transponder.main_switch, true, sound);
-  return 0;
-}
+constexpr auto main_switch_off = radio::switch_click<transponder.main_switch, sound, false>;
+constexpr auto main_switch_on = radio::switch_click<transponder.main_switch, sound, true>;
 // The IDENT button clicks, on or off; the host is told nothing.
 std::int32_t FSAPI ident_click(MOUSE_CLICK*, std::uint32_t) {
   sound.play();

@@ -165,24 +165,18 @@ struct RadioFaceplate {
     return 0;
   }
 
-  static std::int32_t FSAPI main_switch_on(MOUSE_CLICK*, std::uint32_t) {
-    radio::throw_switch(state().main_switch, true, sound);
-    return 0;
-  }
+  static constexpr auto main_switch_on =
+      radio::switch_click<receiver.state->main_switch, sound, true>;
   static std::int32_t FSAPI main_switch_off(MOUSE_CLICK*, std::uint32_t) {
     if (!radio::throw_switch(state().main_switch, false, sound)) return 0;
     if (F.switching_off.clears_ident) state().ident_switch = false;
     if (F.switching_off.event != 0) trigger_key_event(F.switching_off.event);
     return 0;
   }
-  static std::int32_t FSAPI ident_switch_on(MOUSE_CLICK*, std::uint32_t) {
-    radio::throw_switch(state().ident_switch, true, sound);
-    return 0;
-  }
-  static std::int32_t FSAPI ident_switch_off(MOUSE_CLICK*, std::uint32_t) {
-    radio::throw_switch(state().ident_switch, false, sound);
-    return 0;
-  }
+  static constexpr auto ident_switch_on =
+      radio::switch_click<receiver.state->ident_switch, sound, true>;
+  static constexpr auto ident_switch_off =
+      radio::switch_click<receiver.state->ident_switch, sound, false>;
 
   // Installing any faceplate of a radio switches that radio off, whatever its other faceplate
   // shows; the pilot switches it on again.

@@ -16,6 +16,41 @@ namespace zandrel {
 using namespace gauge;
 using namespace gauge::declare;
 
+namespace {
+
+// A card the host turns anticlockwise by a token's degrees about `centre`.
+constexpr ELEMENT_SPRITE turning_card(std::int32_t bitmap, std::uint32_t degrees, PIXPOINT centre,
+                                      const ELEMENT_HEADER* const* above) {
+  return {
+      .header = layer(ElementKind::sprite, bitmap, {0, 0}, FLAGS_MOVING, above),
+      .x = {no_token, 0},
+      .x_callback = nullptr,
+      .y = {no_token, 0},
+      .y_callback = nullptr,
+      .rotation = {token(degrees), 1},
+      .rotation_callback = nullptr,
+      .texture_center = centre,
+      .texture_scale_x = 1.0f,
+      .texture_scale_y = 1.0f,
+      .window = {0, 0},
+  };
+}
+
+// A knob the host turns by its token, without a table.
+constexpr ELEMENT_NEEDLE card_knob(std::int32_t bitmap, PIXPOINT position, std::uint32_t degrees,
+                                   PIXPOINT pivot, const ELEMENT_HEADER* const* above = nullptr) {
+  return {
+      .header = layer(ElementKind::needle, bitmap, position, FLAGS_MOVING, above),
+      .source = token(degrees),
+      .callback = nullptr,
+      .pivot = pivot,
+      .table = nullptr,
+      .table_size = 0,
+  };
+}
+
+}  // namespace
+
 // ADF_Indicator: the card the pilot sets, the bearing needle over it, the card knob.
 namespace adf_indicator_parts {
 extern const ELEMENT_SPRITE card;
@@ -37,19 +72,7 @@ constexpr NONLINEARITY needle_table[] = {{{73, 63}, 0}, {{73, 83}, 180}};
 
 constinit const ELEMENT_STATIC_IMAGE face =
     static_image(1300, {0, 0}, FLAGS_PLAIN, elements<card>, failure<5, 0>);
-constinit const ELEMENT_SPRITE card = {
-    .header = layer(ElementKind::sprite, 1340, {0, 0}, FLAGS_MOVING, elements<needle>),
-    .x = {no_token, 0},
-    .x_callback = nullptr,
-    .y = {no_token, 0},
-    .y_callback = nullptr,
-    .rotation = {token(22), 1},
-    .rotation_callback = nullptr,
-    .texture_center = {73, 73},
-    .texture_scale_x = 1.0f,
-    .texture_scale_y = 1.0f,
-    .window = {0, 0},
-};
+constinit const ELEMENT_SPRITE card = turning_card(1340, 22, {73, 73}, elements<needle>);
 constinit const ELEMENT_NEEDLE needle = {
     .header =
         layer(ElementKind::needle, 1330, {73, 73}, FLAGS_MOVING, elements<bezel>, failure<21, 2>),
@@ -61,14 +84,7 @@ constinit const ELEMENT_NEEDLE needle = {
 };
 constinit const ELEMENT_STATIC_IMAGE bezel =
     static_image(1320, {0, 0}, FLAGS_PLAIN, elements<knob>);
-constinit const ELEMENT_NEEDLE knob = {
-    .header = layer(ElementKind::needle, 1310, {18, 126}, FLAGS_MOVING),
-    .source = token(22),
-    .callback = nullptr,
-    .pivot = {14, 14},
-    .table = nullptr,
-    .table_size = 0,
-};
+constinit const ELEMENT_NEEDLE knob = card_knob(1310, {18, 126}, 22, {14, 14});
 
 constexpr MOUSERECT mouse[] = {
     gauge_area(43776),
@@ -145,19 +161,7 @@ constexpr NONLINEARITY glideslope_table[] = {{{99, 46}, -1}, {{99, 95}, 1}};
 
 constinit const ELEMENT_STATIC_IMAGE face =
     static_image(1200, {0, 0}, FLAGS_PLAIN, elements<card>, failure<14, 0>);
-constinit const ELEMENT_SPRITE card = {
-    .header = layer(ElementKind::sprite, 1230, {0, 0}, FLAGS_MOVING, elements<glideslope_flag>),
-    .x = {no_token, 0},
-    .x_callback = nullptr,
-    .y = {no_token, 0},
-    .y_callback = nullptr,
-    .rotation = {token(854), 1},
-    .rotation_callback = nullptr,
-    .texture_center = {70, 70},
-    .texture_scale_x = 1.0f,
-    .texture_scale_y = 1.0f,
-    .window = {0, 0},
-};
+constinit const ELEMENT_SPRITE card = turning_card(1230, 854, {70, 70}, elements<glideslope_flag>);
 constinit const ELEMENT_ICON glideslope_flag =
     icon(1240, {87, 63}, FLAGS_MOVING, token(44), glideslope_flag_picture, 2,
          elements<to_from_flag>, failure<14, 2>);
@@ -186,14 +190,7 @@ constinit const ELEMENT_NEEDLE glideslope_needle = {
 };
 constinit const ELEMENT_STATIC_IMAGE bezel =
     static_image(1270, {0, 0}, FLAGS_PLAIN, elements<knob>);
-constinit const ELEMENT_NEEDLE knob = {
-    .header = layer(ElementKind::needle, 1210, {19, 123}, FLAGS_MOVING, elements<lamp>),
-    .source = token(854),
-    .callback = nullptr,
-    .pivot = {15, 15},
-    .table = nullptr,
-    .table_size = 0,
-};
+constinit const ELEMENT_NEEDLE knob = card_knob(1210, {19, 123}, 854, {15, 15}, elements<lamp>);
 constinit const ELEMENT_ICON lamp = icon(1280, {121, 2}, FLAGS_MOVING_BRIGHT, token(LAMP_CONDITION),
                                          lamp_picture, 1, nullptr, failure<14, 2>);
 

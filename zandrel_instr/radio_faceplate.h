@@ -27,6 +27,14 @@ inline bool throw_switch(bool& position, bool on, ClickSound& sound) {
   return true;
 }
 
+// A click on one position of a switch: `Position` is the switch, `Sound` the click of the
+// faceplate it is on.
+template <bool& Position, ClickSound& Sound, bool On>
+std::int32_t FSAPI switch_click(gauge::MOUSE_CLICK*, std::uint32_t) {
+  throw_switch(Position, On, Sound);
+  return 0;
+}
+
 // The identifier audio of a receiver with an ident switch. The main switch's picture holds it
 // off while the set is off and on while both switches are on; the ident switch's picture holds
 // it on while both are on and off while the ident switch is off. So while the set is on with

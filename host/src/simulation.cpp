@@ -436,16 +436,17 @@ bool engine_levers(Aircraft& aircraft, std::uint32_t event, std::uint32_t value)
   return false;
 }
 
-// --- The ADF/VOR indicator's knob: events that set a token to the whole degrees they carry,
-// round the circle.
+// --- The ADF/VOR indicators' knobs: events that set a token to the whole degrees they carry,
+// round the circle. The NAV1 course is kept twice, as the knob reads it and as the card shows it.
 struct Setting {
   std::uint32_t event;
   std::uint32_t token;
 };
 
 constexpr Setting SETTINGS[] = {
-    {66039, 22},  // ADF card heading
-    {65716, 45},  // NAV1 course (OBS)
+    {66039, 22},   // ADF card heading
+    {65716, 45},   // NAV1 course (OBS)
+    {65716, 854},  // and as Zandrel_Instr's VOR1 card shows it
 };
 
 constexpr std::uint32_t MAGNETO_UP = 65635;
@@ -530,13 +531,14 @@ bool apply_control(Aircraft& aircraft, std::uint32_t event, std::uint32_t value)
     aircraft.set_token(103, event == AUTOPILOT_ON ? 1 : 0);
     return true;
   }
+  bool set = false;
   for (const Setting& s : SETTINGS) {
     if (s.event == event) {
       aircraft.set_token(s.token, value % 360);
-      return true;
+      set = true;
     }
   }
-  return false;
+  return set;
 }
 
 }  // namespace
