@@ -454,23 +454,27 @@ constexpr std::uint32_t MAGNETO_DOWN = 65634;
 constexpr std::uint32_t AUTOPILOT_ON = 65792;
 constexpr std::uint32_t AUTOPILOT_OFF = 65791;
 
-// --- The engine (Starter_Switch, Magnetos_Switch, Fuel_Valve, Engine_On, Engine_Off). It runs
-// (token 60 at 1) from a start, the starter engaging with a magneto on, the fuel valve open and
-// the mixture out of cut-off, and stops when an event takes one of those three away. The shut-off
-// event of the shut-down gauges turns both magnetos off.
+// --- The engine (Starter_Switch or Starter, Magnetos_Switch, Fuel_Valve or Fuel_Selector,
+// Engine_On, Engine_Off, Shut_Down_Engine). It runs (token 60 at 1) from a start, the starter
+// engaging with a magneto on, fuel reaching it (the two-seater's fuel valve open, or the
+// single-seater's selector on a tank) and the mixture out of cut-off, and stops when an event
+// takes one of those three away. The shut-off event of the shut-down gauges turns both magnetos
+// off.
 namespace engine {
 constexpr std::uint32_t RUNNING = 60;
 constexpr std::uint32_t LEFT_MAGNETO = 399;
 constexpr std::uint32_t RIGHT_MAGNETO = 400;
 constexpr std::uint32_t STARTER = 401;
 constexpr std::uint32_t FUEL_VALVE = 895;
+constexpr std::uint32_t FUEL_SELECTOR = 307;  // 0 off, then the tanks
 constexpr std::uint32_t MIXTURE = 560;
 constexpr std::uint32_t STARTER_EVENT = 66300;
 constexpr std::uint32_t SHUT_OFF_EVENT = 65927;
 
 bool can_run(const Aircraft& aircraft) {
   return (aircraft.token(LEFT_MAGNETO) > 0 || aircraft.token(RIGHT_MAGNETO) > 0) &&
-         aircraft.token(FUEL_VALVE) > 0 && aircraft.token(MIXTURE) > 0;
+         (aircraft.token(FUEL_VALVE) > 0 || aircraft.token(FUEL_SELECTOR) > 0) &&
+         aircraft.token(MIXTURE) > 0;
 }
 
 // After an event's own effect, given whether the engine could run before it; true for the
