@@ -11,6 +11,7 @@
 #include <io.h>
 #endif
 
+#include "bench/check.h"
 #include "bench/demo.h"
 #include "bench/panel_config.h"
 #include "bench/scenario.h"
@@ -18,6 +19,7 @@
 #include "host/fault.h"
 
 #if defined(GAUGE_HAS_RENDERER)
+#include "bench/catalogue.h"
 #include "host/render.h"
 #endif
 
@@ -32,12 +34,15 @@ constexpr const char* USAGE =
     "  gauge-bench run SCRIPT... [--trace]     run scenario scripts\n"
     "  gauge-bench render PANEL.cfg --out DIR [--vars FILE] [--cycles N]\n"
     "  gauge-bench soak MODULE [--cycles N] [--seed S] [--out FILE.scenario]\n"
+    "  gauge-bench catalogue MODULE... --out DIR [--vars FILE] | --pictures DIR\n"
+    "  gauge-bench check PANEL.cfg             panel.cfg mistakes, FILE:LINE: warning|error\n"
     "options of demo, run and render: --night (panel lighting), --hotspots (mouse rectangles)\n";
 
 struct Options {
   std::vector<std::string> files;
   std::string out;
   std::string vars;
+  std::string pictures;
   int cycles = 1;
   bool cycles_given = false;
   std::uint64_t seed = 1;
@@ -64,6 +69,8 @@ bool parse_options(const std::vector<std::string>& args, Options& options) {
       if (!value(options.out)) return false;
     } else if (arg == "--vars") {
       if (!value(options.vars)) return false;
+    } else if (arg == "--pictures") {
+      if (!value(options.pictures)) return false;
     } else if (arg == "--cycles") {
       std::string text;
       if (!value(text)) return false;
@@ -250,6 +257,15 @@ int render(const Options& options) {
   return render_panel(options.files[0], options.vars, options.out, options, runner);
 }
 
+int check(const std::string& cfg) {
+  std::string text;
+  if (!read_file(cfg, text)) {
+    std::cerr << cfg << ": cannot read the panel\n";
+    return 2;
+  }
+  return bench::check_panel(cfg, text, std::cout);
+}
+
 int demo(const Options& options) {
   const std::string out = options.out.empty() ? "demo" : options.out;
   bench::ScenarioRunner runner(std::cout);
@@ -293,6 +309,20 @@ int main(int argc, char** argv) {
     if (command == "list" && options.files.size() == 1) return list(options.files[0]);
     if (command == "run") return run(options);
     if (command == "render") return render(options);
+    if (command == "check" && options.files.size() == 1) return check(options.files[0]);
+#if defined(GAUGE_HAS_RENDERER)
+    if (command == "catalogue" && !options.files.empty() &&
+        options.out.empty() != options.pictures.empty()) {
+      bench::CatalogueOptions catalogue;
+      catalogue.modules = options.files;
+      catalogue.out = options.out.empty() ? options.pictures : options.out;
+      catalogue.vars = options.vars;
+      catalogue.demo_dir = GAUGE_DEMO_DIR;
+      catalogue.pictures_only = !options.pictures.empty();
+      catalogue.picture_width = 160;  // small enough for the guide, large enough to read
+      return bench::catalogue(catalogue, std::cout, std::cerr);
+    }
+#endif
     if (command == "soak" && options.files.size() == 1) {
       bench::SoakOptions soak;
       soak.module = options.files[0];

@@ -146,6 +146,7 @@ PanelConfig read_panel_config(const std::string& file, std::string_view text) {
         }
         PanelWindow& added = panel.windows.emplace_back();
         added.number = std::stoi(number);
+        added.line = line;
         added.ident = static_cast<std::uint32_t>(added.number);
         window = &added;
       }
@@ -166,6 +167,7 @@ PanelConfig read_panel_config(const std::string& file, std::string_view text) {
         std::tie(window->width, window->height) = reader.pair(value, "size_mm");
         if (window->width <= 0 || window->height <= 0) reader.error("size_mm must be positive");
       } else if (key == "ident") {
+        window->ident_line = line;
         bool named = false;
         for (const auto& w : WINDOW_NAMES) {
           if (value == w.name) {

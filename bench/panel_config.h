@@ -24,7 +24,9 @@ struct PanelGauge {
 };
 
 struct PanelWindow {
-  int number = 0;  // NN of [WindowNN]
+  int number = 0;      // NN of [WindowNN]
+  int line = 0;        // of the section's name
+  int ident_line = 0;  // of its ident, 0 when it has none (its ident is then NN)
   std::string title;
   std::uint32_t ident = 0;
   bool visible = true;

@@ -44,8 +44,10 @@ bool looks_like_path(const std::string& name) {
 
 }  // namespace
 
-std::string find_module(const std::string& name) {
-  if (looks_like_path(name)) return fs::exists(name) ? name : std::string();
+namespace {
+
+// Where modules are looked up by name, in order.
+std::vector<fs::path> module_dirs() {
   std::vector<fs::path> dirs;
   if (const char* env = std::getenv("GAUGE_BENCH_MODULES")) {
     std::string_view list(env);
@@ -59,11 +61,31 @@ std::string find_module(const std::string& name) {
   const fs::path here = executable_dir();
   dirs.push_back(here / "modules");
   dirs.push_back(here / ".." / "modules");
-  for (const fs::path& dir : dirs) {
+  return dirs;
+}
+
+}  // namespace
+
+std::string find_module(const std::string& name) {
+  if (looks_like_path(name)) return fs::exists(name) ? name : std::string();
+  for (const fs::path& dir : module_dirs()) {
     const fs::path candidate = dir / (name + MODULE_SUFFIX);
     if (fs::exists(candidate)) return candidate.string();
   }
   return {};
+}
+
+std::vector<std::string> module_names() {
+  std::vector<std::string> names;
+  for (const fs::path& dir : module_dirs()) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir, error)) {
+      if (entry.path().extension() == MODULE_SUFFIX) names.push_back(entry.path().stem().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
 }
 
 std::vector<Word> split_line(std::string_view line) {

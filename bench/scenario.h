@@ -27,6 +27,9 @@ using ModuleResolver = std::function<std::string(const std::string&)>;
 // Where the modules of this build are: $GAUGE_BENCH_MODULES, then beside the bench.
 std::string find_module(const std::string& name);
 
+// The names of the modules find_module finds by name, sorted.
+std::vector<std::string> module_names();
+
 // Words of one script line: `#` starts a comment outside quotes; "..." is one word, with \" and
 // \\ inside. Throws std::invalid_argument for an unterminated quote.
 struct Word {

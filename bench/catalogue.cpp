@@ -1,0 +1,367 @@
+#include "bench/catalogue.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "bench/probe.h"
+#include "bench/scenario.h"
+#include "host/render.h"
+
+namespace bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string escape(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool read_file(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  text = buffer.str();
+  return true;
+}
+
+void render(host::Host& host, const std::string& file, bool hotspots) {
+  host::render::ResourceBitmaps bitmaps;
+  host::render::Options options;
+  options.hotspots = hotspots;
+  std::vector<std::string> warnings;
+  const host::render::Image image =
+      host::render::render_window(host, 0, bitmaps, options, warnings);
+  std::string error;
+  if (!host::render::write_png(image, file, error)) throw std::runtime_error(file + ": " + error);
+}
+
+struct Tooltip {
+  std::string text;
+  std::uint32_t help = 0;
+};
+
+// The tooltip and help id at the middle of every parent area, innermost areas too.
+void tooltips(host::Host& host, host::Placement& placement,
+              const std::vector<host::MouseArea>& areas, const Size& size,
+              std::vector<Tooltip>& out) {
+  for (const host::MouseArea& area : areas) {
+    const gauge::PIXRECT box =
+        area.whole_gauge ? gauge::PIXRECT{0, 0, size.width, size.height} : area.box;
+    const int x = box.x + box.width / 2;
+    const int y = box.y + box.height / 2;
+    Tooltip tip{host.tooltip(placement, x, y), host.help_id(placement, x, y)};
+    const bool seen = std::any_of(out.begin(), out.end(), [&](const Tooltip& t) {
+      return t.text == tip.text && t.help == tip.help;
+    });
+    if (!seen && (!tip.text.empty() || tip.help != 0)) out.push_back(tip);
+    tooltips(host, placement, area.areas, size, out);
+  }
+}
+
+struct Clicked {
+  ClickArea area;
+  std::vector<std::pair<host::Click, std::string>> sends;  // the events of each click it takes
+};
+
+struct Key {
+  const ParameterKey* key;
+  std::string note;
+};
+
+struct Entry {
+  int order = 0;
+  std::string name;
+  std::uint32_t width_mm = 0;
+  std::optional<Size> size;
+  std::vector<Clicked> clicks;
+  std::vector<Tooltip> tips;
+  std::set<std::uint32_t> tokens;
+  Language language = Language::none;
+  std::vector<Key> keys;
+};
+
+class Cataloguer {
+ public:
+  Cataloguer(const CatalogueOptions& options, std::ostream& out)
+      : options_(options), out_(out), runner_(null_) {}
+
+  int module(const std::string& name, std::ostream& err) {
+    const std::string path = find_module(name);
+    if (path.empty()) {
+      err << "gauge-bench: no module \"" << name << "\"\n";
+      return 2;
+    }
+    std::string flight_file = options_.vars;
+    if (flight_file.empty() && !options_.demo_dir.empty()) {
+      flight_file =
+          (fs::path(options_.demo_dir) / (lower(fs::path(path).stem().string()) + ".flight"))
+              .string();
+      if (!fs::exists(flight_file)) flight_file.clear();
+    }
+    std::string flight;
+    if (!flight_file.empty() && !read_file(flight_file, flight)) {
+      err << flight_file << ": cannot read the flight state\n";
+      return 2;
+    }
+    const Prepare prepare = [&](ScenarioRunner& runner) {
+      runner.host()->set_token_tracking(true);
+      if (!flight.empty()) runner.run_on_host(flight_file, flight);
+    };
+
+    runner_.begin();
+    std::vector<std::string> names;
+    std::string module_name;
+    {
+      host::Module& module = runner_.host()->load_module(path);
+      module_name = module.name();
+      for (const gauge::GAUGEHDR* header : module.gauges()) names.emplace_back(header->name);
+    }
+    const fs::path dir = fs::path(options_.out) / module_name;
+    fs::create_directories(dir);
+
+    std::vector<Entry> entries;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      Entry entry;
+      entry.order = static_cast<int>(i + 1);
+      entry.name = names[i];
+      host::Placement* placed = &place_alone(runner_, path, names[i], nullptr, prepare);
+      if (options_.pictures_only) {
+        const std::optional<Size> size = root_size(*placed);
+        if (size && options_.picture_width > 0 && size->width > options_.picture_width) {
+          // Placed again, smaller: the guide wants a picture, not the full-size face.
+          placed->width = options_.picture_width;
+        }
+        runner_.host()->update();
+        const std::string file = (dir / (names[i] + ".png")).string();
+        render(*runner_.host(), file, false);
+        out_ << file << "\n";
+        continue;
+      }
+      host::Host& host = *runner_.host();
+      host.update();
+      entry.width_mm = placed->header().width_mm;
+      entry.size = root_size(*placed);
+      tooltips(host, *placed, placed->mouse_areas(), entry.size.value_or(Size{}), entry.tips);
+      entry.tokens = host.tokens_read();
+      render(host, (dir / (names[i] + ".png")).string(), false);
+      render(host, (dir / (names[i] + "-hotspots.png")).string(), true);
+
+      // Each click on a fresh host at the same flight state: what one click sends, not what it
+      // sends after the clicks before it.
+      const std::vector<ClickArea> areas = click_areas(*placed);
+      for (const ClickArea& area : areas) {
+        Clicked clicked{area, {}};
+        for (host::Click click : clicks_taken(area)) {
+          host::Placement& fresh = place_alone(runner_, path, names[i], nullptr, prepare);
+          runner_.host()->clear_events();
+          runner_.host()->click(fresh, area.box.x + area.box.width / 2,
+                                area.box.y + area.box.height / 2, click);
+          runner_.host()->update();
+          std::string sends;
+          for (const host::Event& event : runner_.host()->events()) {
+            sends += (sends.empty() ? "" : " ") + host::to_string(event);
+          }
+          clicked.sends.emplace_back(click, sends);
+        }
+        entry.clicks.push_back(std::move(clicked));
+      }
+
+      entry.language = parameter_language(runner_, path, names[i]);
+      for (const ParameterKey& key : key_language(entry.language).keys) {
+        if (key.argument == Argument::picture) {
+          const std::vector<std::int32_t> pictures = accepted_pictures(runner_, path, names[i]);
+          if (!pictures.empty()) {
+            entry.keys.push_back({&key, std::to_string(pictures.front()) + " to " +
+                                            std::to_string(pictures.back()) + ", in steps of 10"});
+          }
+        } else if (reads_key(runner_, path, names[i], key.probe, key.key)) {
+          entry.keys.push_back({&key, ""});
+        }
+      }
+      entries.push_back(std::move(entry));
+    }
+    if (!options_.pictures_only) write_page(module_name, entries);
+    modules_.emplace_back(module_name, entries.size());
+    return 0;
+  }
+
+  void write_index() {
+    std::ofstream html(fs::path(options_.out) / "index.html");
+    html << HEAD << "<title>Gauge catalogue</title></head><body>\n<h1>Gauge catalogue</h1>\n<ul>\n";
+    for (const auto& [name, count] : modules_) {
+      html << "<li><a href=\"" << escape(name) << ".html\">" << escape(name) << "</a>: " << count
+           << " gauges</li>\n";
+    }
+    html << "</ul>\n</body></html>\n";
+    out_ << (fs::path(options_.out) / "index.html").string() << "\n";
+  }
+
+ private:
+  static constexpr const char* HEAD =
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<style>\n"
+      "body{font-family:sans-serif;margin:1em 2em;background:#f4f4f0;color:#222}\n"
+      "section{background:#fff;border:1px solid #ccc;margin:1em 0;padding:0.5em 1em}\n"
+      "h2{font-family:monospace;font-size:1.2em}\n"
+      ".pictures img{background:#333;margin:0 1em 0.5em 0;vertical-align:top;max-width:45%;"
+      "image-rendering:pixelated}\n"
+      "table{border-collapse:collapse;margin:0.5em 0}\n"
+      "td,th{border:1px solid #ccc;padding:2px 6px;text-align:left;vertical-align:top}\n"
+      "code{background:#eee}\nnav a{margin-right:0.6em;font-family:monospace}\n"
+      "</style>\n";
+
+  static const char* anchor(Language language) {
+    return language == Language::window_keys ? "window-keys" : "plate-keys";
+  }
+
+  // Small pictures shown larger, pixel for pixel, so that a 19-pixel button can be seen.
+  static std::string shown_size(const std::optional<Size>& size) {
+    if (!size || size->width >= 120) return "";
+    const int scale = std::min(4, (120 + size->width - 1) / size->width);
+    return " width=\"" + std::to_string(size->width * scale) + "\"";
+  }
+
+  void write_page(const std::string& module, const std::vector<Entry>& entries) {
+    const fs::path file = fs::path(options_.out) / (module + ".html");
+    std::ofstream html(file);
+    html << HEAD << "<title>" << escape(module) << "</title></head><body>\n";
+    html << "<p><a href=\"index.html\">All modules</a></p>\n<h1>" << escape(module) << "</h1>\n";
+    html << "<p>Every gauge of the module's table, in its order, as the bench ran it. Place one in "
+            "panel.cfg as <code>gaugeNN="
+         << escape(module) << "!Gauge, x, y, width[, height][, parameters]</code>.</p>\n<nav>";
+    for (const Entry& e : entries) {
+      html << "<a href=\"#" << escape(e.name) << "\">" << escape(e.name) << "</a> ";
+    }
+    html << "</nav>\n";
+    for (const Entry& e : entries) {
+      const std::string full = module + "!" + e.name;
+      html << "<section id=\"" << escape(e.name) << "\">\n<h2>" << e.order << ". " << escape(full)
+           << "</h2>\n<p>Default width " << e.width_mm << " mm; picture ";
+      if (e.size) {
+        html << e.size->width << " x " << e.size->height << " pixels";
+      } else {
+        html << "missing";
+      }
+      html << ".</p>\n<p class=\"pictures\"><img src=\"" << escape(module) << "/" << escape(e.name)
+           << ".png\"" << shown_size(e.size) << " alt=\"" << escape(full) << "\"><img src=\""
+           << escape(module) << "/" << escape(e.name) << "-hotspots.png\"" << shown_size(e.size)
+           << " alt=\"" << escape(full) << " with its mouse areas outlined\"></p>\n";
+      if (e.clicks.empty()) {
+        html << "<p>No click areas.</p>\n";
+      } else {
+        html << "<table><tr><th>Click area (pixels)</th><th>Cursor</th><th>Click</th>"
+                "<th>Sends</th></tr>\n";
+        for (const Clicked& c : e.clicks) {
+          const std::size_t rows = std::max<std::size_t>(1, c.sends.size());
+          html << "<tr><td rowspan=\"" << rows << "\">" << c.area.box.x << ", " << c.area.box.y
+               << ", " << c.area.box.width << " x " << c.area.box.height << "</td><td rowspan=\""
+               << rows << "\">" << escape(cursor_name(c.area.cursor)) << "</td>";
+          if (c.sends.empty()) html << "<td>none</td><td></td></tr>\n";
+          for (std::size_t i = 0; i < c.sends.size(); ++i) {
+            if (i > 0) html << "<tr>";
+            html << "<td>" << click_name(c.sends[i].first)
+                 << ((c.area.flags & gauge::CLICK_REPEAT) != 0 &&
+                             c.sends[i].first != host::Click::drag
+                         ? ", repeats while held"
+                         : "")
+                 << "</td><td><code>"
+                 << escape(c.sends[i].second.empty() ? "nothing" : c.sends[i].second)
+                 << "</code></td></tr>\n";
+          }
+        }
+        html << "</table>\n";
+      }
+      if (!e.tips.empty()) {
+        html << "<p>Tooltips:</p>\n<ul>\n";
+        for (const Tooltip& t : e.tips) {
+          html << "<li>" << (t.text.empty() ? std::string("(none)") : "\"" + escape(t.text) + "\"");
+          if (t.help != 0) html << ", help id " << t.help;
+          html << "</li>\n";
+        }
+        html << "</ul>\n";
+      }
+      html << "<p>Tokens read: ";
+      if (e.tokens.empty()) html << "none";
+      bool first = true;
+      for (std::uint32_t token : e.tokens) {
+        html << (first ? "" : ", ") << token;
+        first = false;
+      }
+      html << ".</p>\n";
+      if (e.keys.empty()) {
+        html << "<p>Reads no parameter string.</p>\n";
+      } else {
+        html << "<p>Parameter keys: ";
+        for (const Key& k : e.keys) html << "<code>" << k.key->key << "</code> ";
+        html << "(<a href=\"#" << anchor(e.language) << "\">" << key_language(e.language).name
+             << "</a>).</p>\n";
+      }
+      html << "</section>\n";
+    }
+    for (Language language : {Language::window_keys, Language::plate_keys}) {
+      const Entry* speaker = nullptr;
+      for (const Entry& e : entries) {
+        if (e.language == language && !e.keys.empty()) speaker = &e;
+      }
+      if (speaker == nullptr) continue;
+      html << "<section id=\"" << anchor(language) << "\">\n<h2>Parameter "
+           << "keys: " << key_language(language).name << "</h2>\n<p>Read by";
+      for (const Entry& e : entries) {
+        if (e.language == language)
+          html << " <a href=\"#" << escape(e.name) << "\">" << escape(e.name) << "</a>";
+      }
+      html << ". A key is one lowercase letter followed by its argument; everything from the "
+              "first <code>/</code>, <code>#</code> or <code>'</code> on is a comment.</p>\n"
+           << "<table><tr><th>Key</th><th>What it does</th><th>Example</th></tr>\n";
+      for (const Key& k : speaker->keys) {
+        html << "<tr><td><code>" << k.key->key << "</code></td><td>" << escape(k.key->meaning)
+             << (k.note.empty() ? "" : " (" + escape(k.note) + ")") << "</td><td><code>"
+             << escape(k.key->example) << "</code></td></tr>\n";
+      }
+      html << "</table>\n</section>\n";
+    }
+    html << "</body></html>\n";
+    out_ << file.string() << "\n";
+  }
+
+  const CatalogueOptions& options_;
+  std::ostream& out_;
+  std::ostringstream null_;
+  ScenarioRunner runner_;
+  std::vector<std::pair<std::string, std::size_t>> modules_;
+};
+
+}  // namespace
+
+int catalogue(const CatalogueOptions& options, std::ostream& out, std::ostream& err) {
+  if (options.modules.empty() || options.out.empty()) return 2;
+  fs::create_directories(options.out);
+  Cataloguer cataloguer(options, out);
+  for (const std::string& module : options.modules) {
+    const int status = cataloguer.module(module, err);
+    if (status != 0) return status;
+  }
+  if (!options.pictures_only) cataloguer.write_index();
+  return 0;
+}
+
+}  // namespace bench
