@@ -71,6 +71,7 @@ struct GaugeFacts {
   std::vector<ClickArea> areas;
   Language language = Language::none;
   std::vector<std::int32_t> pictures;  // what its "b" key accepts
+  std::set<char> keys;                 // the keys of its language that it reads
   std::optional<bool> shares_state;    // found when a panel places it twice
 };
 
@@ -173,6 +174,11 @@ class Checker {
     f.areas = click_areas(placement);
     f.language = parameter_language(runner_, path, name);
     if (f.language == Language::window_keys) f.pictures = accepted_pictures(runner_, path, name);
+    for (const ParameterKey& key : key_language(f.language).keys) {
+      if (key.probe != nullptr && reads_key(runner_, path, name, key.probe, key.key)) {
+        f.keys.insert(key.key);
+      }
+    }
     return facts_.emplace(std::make_pair(path, name), std::move(f)).first->second;
   }
 
@@ -247,7 +253,8 @@ class Checker {
     std::vector<char> ignored;
     std::set<char> letters;
     for (char c : active) {
-      if (c >= 'a' && c <= 'z' && handled.count(c) == 0) letters.insert(c);
+      // A key the gauge reads counts even where its value changes nothing ("r255" on white).
+      if (c >= 'a' && c <= 'z' && handled.count(c) == 0 && f.keys.count(c) == 0) letters.insert(c);
     }
     for (char c : letters) {
       if (!reads_key(runner_, path, gauge.gauge, text, c)) ignored.push_back(c);
