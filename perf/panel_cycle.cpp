@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <new>
 #include <sstream>
@@ -121,19 +122,31 @@ BENCHMARK(BM_AdfVorIndicatorsCycle);
 
 // Every gauge of the module on one open window, each once, at the demo's flight state (which
 // switches the radios on and tunes them). Reports the time per gauge beside the time per cycle.
-static void BM_WholeModuleCycle(benchmark::State& state, const char* module_path,
-                                const char* flight_path) {
+struct ModuleFlight {
+  const char* module;
+  const char* flight;
+};
+
+// Every gauge of the modules on one open window, each once, at their demos' flight states (which
+// switch the radios on and tune them). Reports the time per gauge beside the time per cycle.
+static void whole_panel_cycle(benchmark::State& state,
+                              std::initializer_list<ModuleFlight> modules) {
   std::ostringstream log;
-  bench::ScenarioRunner runner(log, [&](const std::string&) { return std::string(module_path); });
+  bench::ScenarioRunner runner(log);
   runner.begin();
-  std::ifstream flight(flight_path);
-  const std::string text((std::istreambuf_iterator<char>(flight)),
-                         std::istreambuf_iterator<char>());
-  runner.run_on_host(flight_path, text);
   host::Host& host = *runner.host();
-  host::Module& module = host.load_module(module_path);
-  for (const gauge::GAUGEHDR* gauge : module.gauges())
-    host.place(gauge->name, module, gauge->name, 0);
+  std::size_t gauges = 0;
+  for (const ModuleFlight& m : modules) {
+    std::ifstream flight(m.flight);
+    const std::string text((std::istreambuf_iterator<char>(flight)),
+                           std::istreambuf_iterator<char>());
+    host::Module& module = host.load_module(m.module);
+    runner.run_on_host(m.flight, text);
+    for (const gauge::GAUGEHDR* gauge : module.gauges()) {
+      host.place(module.name() + "!" + gauge->name, module, gauge->name, 0);
+      ++gauges;
+    }
+  }
   host.open_window(0);
   host.update();
   host.clear_events();
@@ -147,17 +160,30 @@ static void BM_WholeModuleCycle(benchmark::State& state, const char* module_path
   }
   // Counted before the counters themselves allocate.
   const long long made = allocations.load() - before;
-  const double gauges = static_cast<double>(module.gauges().size());
-  state.counters["gauges"] = gauges;
+  state.counters["gauges"] = static_cast<double>(gauges);
   state.counters["allocations_per_cycle"] =
       benchmark::Counter(static_cast<double>(made) / static_cast<double>(state.iterations()));
   // Seconds per gauge and cycle: the cycle's time shared out over the gauges.
   state.counters["time_per_gauge"] = benchmark::Counter(
-      gauges, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      static_cast<double>(gauges),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK_CAPTURE(BM_WholeModuleCycle, Orvalen_Instr, ORVALEN_MODULE, ORVALEN_FLIGHT);
+
+static void BM_WholeModuleCycle_Orvalen_Instr(benchmark::State& state) {
+  whole_panel_cycle(state, {{ORVALEN_MODULE, ORVALEN_FLIGHT}});
+}
+BENCHMARK(BM_WholeModuleCycle_Orvalen_Instr);
 #ifdef ZANDREL_MODULE
-BENCHMARK_CAPTURE(BM_WholeModuleCycle, Zandrel_Instr, ZANDREL_MODULE, ZANDREL_FLIGHT);
+static void BM_WholeModuleCycle_Zandrel_Instr(benchmark::State& state) {
+  whole_panel_cycle(state, {{ZANDREL_MODULE, ZANDREL_FLIGHT}});
+}
+BENCHMARK(BM_WholeModuleCycle_Zandrel_Instr);
+
+// Both modules' every gauge on one panel.
+static void BM_BothModulesCycle(benchmark::State& state) {
+  whole_panel_cycle(state, {{ORVALEN_MODULE, ORVALEN_FLIGHT}, {ZANDREL_MODULE, ZANDREL_FLIGHT}});
+}
+BENCHMARK(BM_BothModulesCycle);
 #endif
 
 // The engine, electrical, hydraulic and fuel instruments and the throttle quadrant.
