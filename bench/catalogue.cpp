@@ -148,8 +148,10 @@ class Cataloguer {
       if (options_.pictures_only) {
         const std::optional<Size> size = root_size(*placed);
         if (size && options_.picture_width > 0 && size->width > options_.picture_width) {
-          // Placed again, smaller: the guide wants a picture, not the full-size face.
+          // Smaller: the guide wants a picture, not the full-size face.
           placed->width = options_.picture_width;
+        } else if (size && size->width < 40) {
+          placed->width = size->width * 2;  // a 19-pixel button, large enough to make out
         }
         runner_.host()->update();
         const std::string file = (dir / (names[i] + ".png")).string();
