@@ -168,9 +168,23 @@ class Cataloguer {
       render(host, (dir / (names[i] + ".png")).string(), false);
       render(host, (dir / (names[i] + "-hotspots.png")).string(), true);
 
-      // Each click on a fresh host at the same flight state: what one click sends, not what it
-      // sends after the clicks before it.
       const std::vector<ClickArea> areas = click_areas(*placed);
+      // Each click on a fresh host at the same flight state: what one click sends, not what it
+      // sends after the clicks before it. What the next update sends counts too, but only where
+      // it differs from what an update sends without a click (a radio holding its identifier
+      // audio off at every update is no part of a click).
+      auto sent = [&] {
+        std::string text;
+        for (const host::Event& event : runner_.host()->events()) {
+          text += (text.empty() ? "" : " ") + host::to_string(event);
+        }
+        runner_.host()->clear_events();
+        return text;
+      };
+      place_alone(runner_, path, names[i], nullptr, prepare);
+      runner_.host()->clear_events();
+      runner_.host()->update();
+      const std::string unclicked = sent();
       for (const ClickArea& area : areas) {
         Clicked clicked{area, {}};
         for (host::Click click : clicks_taken(area)) {
@@ -178,10 +192,11 @@ class Cataloguer {
           runner_.host()->clear_events();
           runner_.host()->click(fresh, area.box.x + area.box.width / 2,
                                 area.box.y + area.box.height / 2, click);
+          std::string sends = sent();
           runner_.host()->update();
-          std::string sends;
-          for (const host::Event& event : runner_.host()->events()) {
-            sends += (sends.empty() ? "" : " ") + host::to_string(event);
+          if (const std::string after = sent(); after != unclicked) {
+            sends += (sends.empty() ? "" : "; ") + std::string("at the next update: ") +
+                     (after.empty() ? "nothing" : after);
           }
           clicked.sends.emplace_back(click, sends);
         }
