@@ -101,7 +101,7 @@ constexpr ParameterKey WINDOW_KEYS[] = {
 constexpr ParameterKey PLATE_KEYS[] = {
     {'t', Argument::text,
      "first in the string: the registration, up to the first space; an underscore shows as a "
-     "space. Without it the plate shows its module's own registration",
+     "space. Without it the plate shows its default, as its picture here does",
      "tN123_AB", "tQZX"},
     {'r', Argument::colour, "the text's red, 0 to 255", "tN123_AB r255 g200 b0", "tQZX r0"},
     {'g', Argument::colour, "the text's green, 0 to 255", "tN123_AB r255 g200 b0", "tQZX g0"},
