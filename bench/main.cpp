@@ -322,6 +322,11 @@ int main(int argc, char** argv) {
       catalogue.picture_width = 160;  // small enough for the guide, large enough to read
       return bench::catalogue(catalogue, std::cout, std::cerr);
     }
+#else
+    if (command == "catalogue") {
+      std::cerr << "catalogue: the Linux bench makes it; this bench has no renderer\n";
+      return 2;
+    }
 #endif
     if (command == "soak" && options.files.size() == 1) {
       bench::SoakOptions soak;

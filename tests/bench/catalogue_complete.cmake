@@ -1,5 +1,6 @@
 # Builds the catalogue of MODULES (separated by commas) into OUT and checks that every gauge
-# `gauge-bench list` names has its section on its module's page and both its pictures.
+# `gauge-bench list` names has its section on its module's page and both its pictures, and that
+# the sections hold what SENDS says: MODULE!GAUGE=TEXT entries, separated by commas.
 string(REPLACE "," ";" MODULES "${MODULES}")
 execute_process(COMMAND ${COMMAND} catalogue ${MODULES} --out ${OUT} RESULT_VARIABLE status
                 OUTPUT_QUIET ERROR_VARIABLE errors)
@@ -35,4 +36,20 @@ foreach(module IN LISTS MODULES)
     endforeach()
   endforeach()
   message(STATUS "${module}: ${count} gauges")
+endforeach()
+string(REPLACE "," ";" SENDS "${SENDS}")
+foreach(entry IN LISTS SENDS)
+  string(REGEX REPLACE "^([^!]+)!([^=]+)=(.*)$" "\\1;\\2;\\3" parts "${entry}")
+  list(GET parts 0 module)
+  list(GET parts 1 gauge)
+  list(GET parts 2 text)
+  file(READ ${OUT}/${module}.html page)
+  string(FIND "${page}" "<section id=\"${gauge}\">" begin)
+  string(SUBSTRING "${page}" ${begin} -1 section)
+  string(FIND "${section}" "</section>" end)
+  string(SUBSTRING "${section}" 0 ${end} section)
+  string(FIND "${section}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the section of ${module}!${gauge} lacks \"${text}\":\n${section}")
+  endif()
 endforeach()
