@@ -22,6 +22,9 @@
 #include "bench/catalogue.h"
 #include "host/render.h"
 #endif
+#if defined(GAUGE_HAS_SERVE)
+#include "bench/serve.h"
+#endif
 
 namespace {
 
@@ -36,6 +39,8 @@ constexpr const char* USAGE =
     "  gauge-bench soak MODULE [--cycles N] [--seed S] [--out FILE.scenario]\n"
     "  gauge-bench catalogue MODULE... --out DIR [--vars FILE] | --pictures DIR\n"
     "  gauge-bench check PANEL.cfg             panel.cfg mistakes, FILE:LINE: warning|error\n"
+    "  gauge-bench serve PANEL.cfg [--vars FILE] [--port N] [--listen ADDR] [--sim on|off]\n"
+    "                                          the panel live in a browser (Linux bench only)\n"
     "options of demo, run and render: --night (panel lighting), --hotspots (mouse rectangles)\n";
 
 struct Options {
@@ -49,6 +54,9 @@ struct Options {
   bool trace = false;
   bool night = false;
   bool hotspots = false;
+  std::string port = "8018";
+  std::string listen = "127.0.0.1";
+  std::string sim = "on";
 };
 
 bool parse_options(const std::vector<std::string>& args, Options& options) {
@@ -71,6 +79,12 @@ bool parse_options(const std::vector<std::string>& args, Options& options) {
       if (!value(options.vars)) return false;
     } else if (arg == "--pictures") {
       if (!value(options.pictures)) return false;
+    } else if (arg == "--port") {
+      if (!value(options.port)) return false;
+    } else if (arg == "--listen") {
+      if (!value(options.listen)) return false;
+    } else if (arg == "--sim") {
+      if (!value(options.sim)) return false;
     } else if (arg == "--cycles") {
       std::string text;
       if (!value(text)) return false;
@@ -281,6 +295,30 @@ int demo(const Options& options) {
   return 0;
 }
 
+#if defined(GAUGE_HAS_SERVE)
+int serve(const Options& options) {
+  bench::ServeOptions serve;
+  int port = -1;
+  try {
+    std::size_t end = 0;
+    port = std::stoi(options.port, &end);
+    if (end != options.port.size()) port = -1;
+  } catch (const std::exception&) {
+  }
+  if (options.files.size() != 1 || port < 0 || port > 65535 ||
+      (options.sim != "on" && options.sim != "off")) {
+    std::cerr << USAGE;
+    return 2;
+  }
+  serve.panel = options.files[0];
+  serve.vars = options.vars;
+  serve.port = port;
+  serve.listen = options.listen;
+  serve.simulation = options.sim == "on";
+  return bench::serve(serve, std::cout, std::cerr);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -327,6 +365,9 @@ int main(int argc, char** argv) {
       std::cerr << "catalogue: the Linux bench makes it; this bench has no renderer\n";
       return 2;
     }
+#endif
+#if defined(GAUGE_HAS_SERVE)
+    if (command == "serve") return serve(options);
 #endif
     if (command == "soak" && options.files.size() == 1) {
       bench::SoakOptions soak;

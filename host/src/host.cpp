@@ -481,6 +481,26 @@ std::uint32_t Host::help_id(Placement& placement, int x, int y) const {
   return placement.mouse_rects()[static_cast<std::size_t>(chain.back()->record)].help_id;
 }
 
+Host::Pointer Host::pointer(const Placement& placement, int x, int y) const {
+  Pointer pointer;
+  std::vector<const MouseArea*> chain;
+  areas_at(placement.mouse_areas(), x, y, chain);
+  if (chain.empty()) return pointer;
+  const MouseArea& inner = *chain.back();
+  const auto& rects = placement.mouse_rects();
+  pointer.cursor = rects[static_cast<std::size_t>(inner.record)].cursor;
+  for (std::size_t i = 0; i < inner.children.size(); ++i) {
+    if (covers(inner.child_boxes[i], x, y)) {
+      pointer.cursor = rects[static_cast<std::size_t>(inner.children[i])].cursor;
+      break;
+    }
+  }
+  const Hit hit = find_click(placement.mouse_areas(), rects, x, y, gauge::CLICK_LEFT);
+  pointer.repeats = hit.record >= 0 && (rects[static_cast<std::size_t>(hit.record)].click_flags &
+                                        gauge::CLICK_REPEAT) != 0;
+  return pointer;
+}
+
 void Host::record(Event event) { events_.push_back(event); }
 
 void Host::trace(std::string_view line) {

@@ -65,6 +65,14 @@ class Host {
   std::string tooltip(Placement& placement, int x, int y);
   std::uint32_t help_id(Placement& placement, int x, int y) const;
 
+  // What the pointer meets at gauge pixel (x, y): the cursor of the innermost rectangle there
+  // (CURSOR_NONE where none asks for one), and whether a left press there repeats while held.
+  struct Pointer {
+    std::int32_t cursor = gauge::CURSOR_NONE;
+    bool repeats = false;
+  };
+  Pointer pointer(const Placement& placement, int x, int y) const;
+
   // Whether element `index` (0-based, depth-first) is drawn: not hidden, not failed with
   // action 3, and, for an icon, showing a picture.
   bool drawn(const Placement& placement, std::size_t index) const;

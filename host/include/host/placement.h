@@ -94,6 +94,7 @@ class Placement {
   void check_guards(std::vector<Overrun>& found, int index = -1);
 
   std::vector<gauge::MOUSERECT>& mouse_rects() { return mouse_; }
+  const std::vector<gauge::MOUSERECT>& mouse_rects() const { return mouse_; }
   const std::vector<MouseArea>& mouse_areas() const { return areas_; }
 
   // Where the panel author put the gauge on its window, and how large; a width of 0 takes the

@@ -1,6 +1,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "host/render.h"
@@ -18,10 +19,14 @@ std::uint32_t Image::at(int x, int y) const {
                 static_cast<std::size_t>(x)];
 }
 
-bool write_png(const Image& image, const std::string& path, std::string& error) {
+namespace {
+
+// Encodes through cairo, handing the bytes to `write` (a cairo write function and its closure).
+bool encode_png(const Image& image, const std::string& name, cairo_write_func_t write,
+                void* closure, std::string& error) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height) {
-    error = path + ": empty or inconsistent image";
+    error = name + ": empty or inconsistent image";
     return false;
   }
   // cairo writes an RGB24 surface as a PNG without alpha; its rows are our rows.
@@ -30,7 +35,7 @@ bool write_png(const Image& image, const std::string& path, std::string& error) 
   const cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
   const int stride = image.width * 4;
   if (cairo_format_stride_for_width(format, image.width) != stride) {
-    error = path + ": image too wide";
+    error = name + ": image too wide";
     return false;
   }
   // cairo only reads the pixels to encode them.
@@ -40,12 +45,45 @@ bool write_png(const Image& image, const std::string& path, std::string& error) 
       cairo_surface_destroy);
   cairo_status_t status = cairo_surface_status(surface.get());
   if (status == CAIRO_STATUS_SUCCESS)
-    status = cairo_surface_write_to_png(surface.get(), path.c_str());
+    status = cairo_surface_write_to_png_stream(surface.get(), write, closure);
   if (status != CAIRO_STATUS_SUCCESS) {
-    error = path + ": " + cairo_status_to_string(status);
+    error = name + ": " + cairo_status_to_string(status);
     return false;
   }
   return true;
+}
+
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t write_bytes(void* closure, const unsigned char* data, unsigned int length) {
+  std::FILE* file = static_cast<std::FILE*>(closure);
+  return std::fwrite(data, 1, length, file) == length ? CAIRO_STATUS_SUCCESS
+                                                      : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+bool write_png(const Image& image, const std::string& path, std::string& error) {
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "wb"),
+                                                          std::fclose);
+  if (!file) {
+    error = path + ": " + cairo_status_to_string(CAIRO_STATUS_WRITE_ERROR);
+    return false;
+  }
+  if (!encode_png(image, path, write_bytes, file.get(), error)) return false;
+  if (std::fclose(file.release()) != 0) {
+    error = path + ": " + cairo_status_to_string(CAIRO_STATUS_WRITE_ERROR);
+    return false;
+  }
+  return true;
+}
+
+bool png_bytes(const Image& image, std::string& bytes, std::string& error) {
+  bytes.clear();
+  return encode_png(image, "image", append_bytes, &bytes, error);
 }
 
 }  // namespace host::render

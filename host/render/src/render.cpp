@@ -127,16 +127,41 @@ class Surfaces {
   std::map<const Image*, Entry> dimmed_;
 };
 
-// A gauge as laid on the window: its root picture's size and the scales to its placed size.
-struct Layout {
+// A gauge as laid on the window, with the placement it lays out.
+struct Layout : GaugeLayout {
   const Placement* placement;
-  int natural_width;
-  int natural_height;
-  int width;
-  int height;
-  double scale_x;
-  double scale_y;
 };
+
+// The root picture's size (a string root: its box) and the scales to the placed size; a root
+// without a picture lays out as a small square.
+GaugeLayout lay_out(const Placement& placement, const Image* root_picture) {
+  int w = MISSING_ROOT_SIZE;
+  int h = MISSING_ROOT_SIZE;
+  if (!placement.elements().empty()) {
+    const ElementRecord& root = placement.elements().front()->record;
+    if (root.header.kind == gauge::ElementKind::string) {
+      w = root.string.box.width;
+      h = root.string.box.height;
+    } else if (root_picture != nullptr) {
+      w = root_picture->width;
+      h = root_picture->height;
+    }
+  }
+  w = std::clamp(w, 1, MAX_CANVAS);
+  h = std::clamp(h, 1, MAX_CANVAS);
+  // The height follows the root picture's proportions unless the panel author gave one.
+  const int width = placement.width > 0 ? std::min(placement.width, MAX_CANVAS) : w;
+  const double scale_x = static_cast<double>(width) / w;
+  const int height = placement.height > 0
+                         ? std::min(placement.height, MAX_CANVAS)
+                         : std::clamp(static_cast<int>(std::lround(h * scale_x)), 1, MAX_CANVAS);
+  const double scale_y = static_cast<double>(height) / h;
+  return {w, h, width, height, scale_x, scale_y};
+}
+
+const ElementRecord* root_record(const Placement& placement) {
+  return placement.elements().empty() ? nullptr : &placement.elements().front()->record;
+}
 
 class Painter {
  public:
@@ -145,28 +170,11 @@ class Painter {
       : host_(host), bitmaps_(bitmaps), options_(options), warnings_(warnings) {}
 
   Layout layout(const Placement& placement) {
-    int w = MISSING_ROOT_SIZE;
-    int h = MISSING_ROOT_SIZE;
-    if (!placement.elements().empty()) {
-      const ElementRecord& root = placement.elements().front()->record;
-      if (root.header.kind == gauge::ElementKind::string) {
-        w = root.string.box.width;
-        h = root.string.box.height;
-      } else if (const Image* picture = bitmap(placement, root.header.bitmap_id)) {
-        w = picture->width;
-        h = picture->height;
-      }
-    }
-    w = std::clamp(w, 1, MAX_CANVAS);
-    h = std::clamp(h, 1, MAX_CANVAS);
-    // The height follows the root picture's proportions unless the panel author gave one.
-    const int width = placement.width > 0 ? std::min(placement.width, MAX_CANVAS) : w;
-    const double scale_x = static_cast<double>(width) / w;
-    const int height = placement.height > 0
-                           ? std::min(placement.height, MAX_CANVAS)
-                           : std::clamp(static_cast<int>(std::lround(h * scale_x)), 1, MAX_CANVAS);
-    const double scale_y = static_cast<double>(height) / h;
-    return {&placement, w, h, width, height, scale_x, scale_y};
+    const ElementRecord* root = root_record(placement);
+    const Image* picture = root != nullptr && root->header.kind != gauge::ElementKind::string
+                               ? bitmap(placement, root->header.bitmap_id)
+                               : nullptr;
+    return {lay_out(placement, picture), &placement};
   }
 
   void draw_background(cairo_t* cr) {
@@ -443,6 +451,15 @@ class Painter {
 };
 
 }  // namespace
+
+GaugeLayout gauge_layout(const Placement& placement, BitmapSource& bitmaps) {
+  const ElementRecord* root = root_record(placement);
+  const Image* picture = root != nullptr && root->header.kind != gauge::ElementKind::string &&
+                                 root->header.bitmap_id >= 0
+                             ? bitmaps.bitmap(placement.module(), root->header.bitmap_id)
+                             : nullptr;
+  return lay_out(placement, picture);
+}
 
 Image render_window(const host::Host& host, std::uint32_t window_ident, BitmapSource& bitmaps,
                     const Options& options, std::vector<std::string>& warnings) {

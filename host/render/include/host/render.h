@@ -98,5 +98,19 @@ Image render_window(const host::Host& host, std::uint32_t window_ident, BitmapSo
 
 // An RGB PNG when every pixel is opaque, RGBA otherwise. The same image gives the same bytes.
 bool write_png(const Image& image, const std::string& path, std::string& error);
+// The same PNG, into `bytes`.
+bool png_bytes(const Image& image, std::string& bytes, std::string& error);
+
+// A gauge as laid on its window: its root picture's size, and its placed size in window pixels.
+// A window pixel (wx, wy) inside it is gauge pixel ((wx - x) / scale_x, (wy - y) / scale_y).
+struct GaugeLayout {
+  int natural_width;
+  int natural_height;
+  int width;
+  int height;
+  double scale_x;
+  double scale_y;
+};
+GaugeLayout gauge_layout(const Placement& placement, BitmapSource& bitmaps);
 
 }  // namespace host::render

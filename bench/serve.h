@@ -1,0 +1,52 @@
+// gauge-bench serve: the panel of a panel.cfg running live, flown from a local web page. The host
+// runs on the thread that calls run(); the HTTP server's threads hand it commands through a
+// queue and wait for the answers.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "bench/scenario.h"
+
+namespace bench {
+
+struct ServeOptions {
+  std::string panel;  // the panel.cfg
+  std::string vars;   // a flight state script run before the panel comes up, or empty
+  std::string listen = "127.0.0.1";
+  int port = 8018;  // 0: a free one
+  bool simulation = true;
+  ModuleResolver resolver = find_module;
+};
+
+class LiveServer {
+ public:
+  // Loads the panel and binds the port. A malformed panel throws ScriptError; a port that
+  // cannot be bound, std::runtime_error.
+  explicit LiveServer(const ServeOptions& options);
+  ~LiveServer();
+  LiveServer(const LiveServer&) = delete;
+  LiveServer& operator=(const LiveServer&) = delete;
+
+  int port() const;
+  // "http://127.0.0.1:8018/"
+  std::string address() const;
+
+  // Runs the host at 18 panel cycles a second and serves until stop() or until `interrupted`
+  // turns true; then the server stops and the panel's windows close.
+  void run(const std::atomic<bool>* interrupted = nullptr);
+  // From any thread.
+  void stop();
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// The command: prints the address, serves until Ctrl-C.
+int serve(const ServeOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace bench
