@@ -363,7 +363,9 @@ struct LiveServer::State {
     host().set_simulation(options.simulation);
     if (options.simulation) recorder.line("sim on");
     drain_events(nullptr);
-    for (const WindowInfo& w : windows) shown[w.config.ident] = fingerprint(w);
+    // The tokens the gauges read are known once each has updated: the flight-state panel has
+    // all its fields from the first request.
+    run_cycle();
   }
 
   WindowInfo* window(std::int64_t ident) {

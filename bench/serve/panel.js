@@ -15,11 +15,21 @@ function post(path, body) {
     .catch((e) => { stats.errors.push(String(e)); log('error: ' + e.message); throw e; });
 }
 
+// A gauge that sends an event every cycle shows as one line with its count.
 function log(text) {
   stats.log.push(text);
+  if (stats.log.length > 5000) stats.log.splice(0, 1000);
+  const list = $('log');
+  const last = list.lastElementChild;
+  if (last && last.dataset.text === text) {
+    last.dataset.count = String(Number(last.dataset.count) + 1);
+    last.textContent = `${text} \u00d7${last.dataset.count}`;
+    return;
+  }
   const item = document.createElement('li');
   item.textContent = text;
-  const list = $('log');
+  item.dataset.text = text;
+  item.dataset.count = '1';
   list.appendChild(item);
   while (list.children.length > 200) list.removeChild(list.firstChild);
   list.scrollTop = list.scrollHeight;

@@ -1,0 +1,255 @@
+// The live panel's HTTP interface, without a browser: the demo panel served on a free loopback
+// port, asked as the page asks it.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "bench/scenario.h"
+#include "bench/serve.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+std::string demo_resolver(const std::string& name) {
+  return name == "Orvalen_Instr" ? ORVALEN_MODULE : std::string();
+}
+
+// Window 10003 of the demo holds Battery_Switch as its gauge00 at (10, 10), 45 pixels wide.
+constexpr int SWITCHES = 10003;
+
+class ServeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bench::ServeOptions options;
+    options.panel = std::string(DEMO_DIR) + "/orvalen_instr.cfg";
+    options.vars = std::string(DEMO_DIR) + "/orvalen_instr.flight";
+    options.port = 0;
+    options.resolver = demo_resolver;
+    server_ = std::make_unique<bench::LiveServer>(options);
+    thread_ = std::thread([this] { server_->run(); });
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+    client_->set_read_timeout(10, 0);
+  }
+
+  void TearDown() override {
+    server_->stop();
+    thread_.join();
+    server_.reset();
+  }
+
+  json get_json(const std::string& path) {
+    auto result = client_->Get(path);
+    EXPECT_TRUE(result) << path;
+    if (!result) return {};
+    EXPECT_EQ(result->status, 200) << path << ": " << result->body;
+    return json::parse(result->body);
+  }
+
+  httplib::Result post(const std::string& path, const std::string& body,
+                       const httplib::Headers& headers = {}) {
+    return client_->Post(path, headers, body, "application/json");
+  }
+
+  std::string recording() { return client_->Get("/api/recording")->body; }
+
+  std::unique_ptr<bench::LiveServer> server_;
+  std::thread thread_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_F(ServeTest, DescribesEveryWindowOfThePanel) {
+  const json panel = get_json("/api/panel");
+  ASSERT_EQ(panel["windows"].size(), 6u);
+  const json& main = panel["windows"][0];
+  EXPECT_EQ(main["ident"], 0);
+  EXPECT_EQ(main["title"], "Main Panel");
+  EXPECT_EQ(main["width"], 1000);
+  EXPECT_EQ(main["height"], 640);
+  EXPECT_EQ(main["open"], true);
+  EXPECT_EQ(main["gauges"][0]["id"], "g00");
+  EXPECT_EQ(main["gauges"][0]["name"], "Orvalen_Instr!Airspeed");
+  EXPECT_EQ(main["gauges"][0]["x"], 20);
+  EXPECT_EQ(main["gauges"][0]["w"], 220);
+
+  auto png = client_->Get("/api/window/0.png?night=1");
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->status, 200);
+  EXPECT_EQ(png->get_header_value("Content-Type"), "image/png");
+  EXPECT_EQ(png->body.substr(1, 3), "PNG");
+  EXPECT_EQ(client_->Get("/")->body.find("<!DOCTYPE html>"), 0u);
+}
+
+// A click on the battery switch: its event and sound in the stream, then a new frame of its
+// window; the tooltip follows the switch.
+TEST_F(ServeTest, AClickIsStreamedAndItsWindowGetsANewFrame) {
+  std::string seen;
+  std::atomic<bool> subscribed{false};
+  std::thread reader([&] {
+    httplib::Client stream("127.0.0.1", server_->port());
+    stream.set_read_timeout(10, 0);
+    const auto start = std::chrono::steady_clock::now();
+    stream.Get("/api/stream", [&](const char* data, std::size_t size) {
+      subscribed = true;
+      seen.append(data, size);
+      // The click's sound, then a frame of the switch's window.
+      const std::size_t sound = seen.find("\"wave\":10}");
+      const bool done =
+          sound != std::string::npos &&
+          seen.find("\"ident\":" + std::to_string(SWITCHES), sound) != std::string::npos;
+      return !done && std::chrono::steady_clock::now() - start < std::chrono::seconds(10);
+    });
+  });
+  // The stream's first bytes come with the first cycle's events.
+  for (int i = 0; i < 100 && !subscribed; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // The flight has the battery on.
+  EXPECT_EQ(get_json("/api/tooltip?window=10003&x=30&y=30")["text"], "Battery switch (On)");
+  auto result = post("/api/click", R"({"window":10003,"x":30,"y":30,"button":"left"})");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 200) << result->body;
+  const json reply = json::parse(result->body);
+  EXPECT_EQ(reply["gauge"], "g00");
+  EXPECT_EQ(reply["taken"], true);
+  reader.join();
+  EXPECT_NE(seen.find("event: event\ndata: {\"id\":66241,\"value\":0}"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("event: sound\ndata: {\"module\":\"Orvalen_Instr\",\"wave\":10}"),
+            std::string::npos)
+      << seen;
+  EXPECT_NE(seen.find("event: frame\ndata: {\"cycle\":"), std::string::npos);
+  const json tooltip = get_json("/api/tooltip?window=10003&x=30&y=30");
+  EXPECT_EQ(tooltip["text"], "Battery switch (Off)");
+  EXPECT_EQ(tooltip["cursor"], "hand");
+  EXPECT_EQ(get_json("/api/tooltip?window=10003&x=700&y=290")["text"], "");
+}
+
+TEST_F(ServeTest, BadRequestsChangeNothing) {
+  struct Case {
+    const char* path;
+    const char* body;  // null: a GET
+    const char* error;
+  };
+  const Case cases[] = {
+      {"/api/click", "{\"window\":10003,\"x\":30,", "malformed JSON"},
+      {"/api/click", "[1,2]", "expected a JSON object"},
+      {"/api/click", R"({"window":7,"x":30,"y":30})", "no window 7 on this panel"},
+      {"/api/click", R"({"window":10003,"x":760,"y":30})",
+       "point (760, 30) outside window 10003 (760 x 300)"},
+      {"/api/click", R"({"window":10003,"x":-1,"y":30})",
+       "point (-1, 30) outside window 10003 (760 x 300)"},
+      {"/api/click", R"({"window":10003,"x":30.5,"y":30})", "\"x\" is not an integer"},
+      {"/api/click", R"({"window":10003,"y":30})", "missing \"x\""},
+      {"/api/click", R"({"window":10003,"x":30,"y":30,"button":"middle"})",
+       "\"button\" is \"left\" or \"right\""},
+      {"/api/click", R"({"window":10003,"x":30,"y":30,"action":"hold"})",
+       "\"action\" is \"click\", \"down\", \"up\" or \"drag\""},
+      {"/api/tokens", R"({"token":999999,"value":1})",
+       "token 999999 is read by no gauge of this panel"},
+      {"/api/tokens", R"({"token":61,"value":"fast"})", "\"value\" is not a number"},
+      {"/api/tokens", R"({"token":-1,"value":1})", "\"token\" out of range 0..4294967295"},
+      {"/api/failure", R"({"kind":0,"on":true})", "\"kind\" out of range 1..255"},
+      {"/api/failure", R"({"kind":20,"on":1})", "\"on\" is not true or false"},
+      {"/api/atc", R"({"text":"N1\n23"})", "\"text\" is printable ASCII"},
+      {"/api/atc", R"({"text":42})", "\"text\" is not a string"},
+      {"/api/window", R"({"ident":12,"open":true})", "no window 12 on this panel"},
+      {"/api/tooltip?window=0&x=1", nullptr, "expected integers window, x and y"},
+      {"/api/tooltip?window=0&x=1&y=1e3", nullptr, "expected integers window, x and y"},
+      {"/api/tooltip?window=0&x=1000&y=1", nullptr,
+       "point (1000, 1) outside window 0 (1000 x 640)"},
+      {"/api/window/5.png", nullptr, "no window 5 on this panel"},
+  };
+  const std::string before = recording();
+  const json tokens = get_json("/api/tokens");
+  for (const Case& c : cases) {
+    auto result = c.body != nullptr ? post(c.path, c.body) : client_->Get(c.path);
+    ASSERT_TRUE(result) << c.path;
+    EXPECT_EQ(result->status, 400) << c.path << " " << (c.body ? c.body : "");
+    EXPECT_EQ(json::parse(result->body).value("error", ""), c.error)
+        << c.path << " " << (c.body ? c.body : "");
+  }
+  // The cycles went on; no action reached the host or the recording.
+  auto actions = [](const std::string& script) {
+    std::istringstream lines(script);
+    std::string out;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("update ", 0) != 0 && line.rfind("expect ", 0) != 0) out += line + "\n";
+    }
+    return out;
+  };
+  EXPECT_EQ(actions(recording()), actions(before));
+  EXPECT_EQ(get_json("/api/tokens")["atc"], tokens["atc"]);
+  EXPECT_EQ(get_json("/api/tokens")["failures"], tokens["failures"]);
+
+  // A body past the cap is refused before it is read.
+  auto large = post("/api/atc", "{\"text\":\"" + std::string(20000, 'A') + "\"}");
+  ASSERT_TRUE(large);
+  EXPECT_EQ(large->status, 413);
+}
+
+// Pages of other sites that reach the port through a name of their own are refused.
+TEST_F(ServeTest, OnlyTheServedAddressIsAnswered) {
+  const std::string port = std::to_string(server_->port());
+  struct Case {
+    httplib::Headers headers;
+    int status;
+  };
+  const Case cases[] = {
+      {{{"Host", "attacker.example:" + port}}, 403},
+      {{{"Host", "127.0.0.1:1"}}, 403},
+      {{{"Origin", "http://attacker.example"}}, 403},
+      {{{"Origin", "null"}}, 403},
+      {{{"Origin", "http://127.0.0.1:" + port}}, 200},
+      {{{"Host", "localhost:" + port}, {"Origin", "http://localhost:" + port}}, 200},
+  };
+  for (const Case& c : cases) {
+    auto result = post("/api/tokens", R"({"token":61,"value":101})", c.headers);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, c.status) << c.headers.begin()->second << " " << result->body;
+  }
+  auto page = client_->Get("/", {{"Host", "attacker.example:" + port}});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 403);
+}
+
+TEST_F(ServeTest, ServesAModulesSoundsByNameAndNumberOnly) {
+  auto wave = client_->Get("/api/wave/Orvalen_Instr/10.wav");
+  ASSERT_TRUE(wave);
+  EXPECT_EQ(wave->status, 200);
+  EXPECT_EQ(wave->body.substr(0, 4), "RIFF");
+  EXPECT_EQ(client_->Get("/api/wave/Orvalen_Instr/99999.wav")->status, 404);
+  EXPECT_EQ(client_->Get("/api/wave/Zandrel_Instr/10.wav")->status, 404);
+  EXPECT_EQ(client_->Get("/api/wave/..%2F..%2Fetc/10.wav")->status, 404);
+}
+
+// What the session did replays as a scenario with every expectation holding.
+TEST_F(ServeTest, TheRecordingReplays) {
+  EXPECT_EQ(post("/api/click", R"({"window":10003,"x":30,"y":30,"action":"down"})")->status, 200);
+  EXPECT_EQ(post("/api/click", R"({"window":10003,"x":30,"y":30,"action":"up"})")->status, 200);
+  EXPECT_EQ(post("/api/tokens", R"({"token":61,"value":120.5})")->status, 200);
+  EXPECT_EQ(get_json("/api/tokens")["tokens"].size() > 10, true);
+  EXPECT_EQ(post("/api/atc", R"({"text":"N\"12\\3"})")->status, 200);
+  EXPECT_EQ(post("/api/failure", R"({"kind":20,"on":true})")->status, 200);
+  EXPECT_EQ(post("/api/window", R"({"ident":10003,"open":false})")->status, 200);
+  EXPECT_EQ(post("/api/click", R"({"window":10003,"x":30,"y":30})")->status, 400);
+  EXPECT_EQ(post("/api/window", R"({"ident":10003,"open":true})")->status, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  const std::string script = recording();
+  for (const char* line : {"\nclick w2.gauge0 13 13 left\n", "\nset 61 120.5\n",
+                           "\natc \"N\\\"12\\\\3\"\n", "\nfail 20 on\n", "\nclose 10003\n",
+                           "\nopen 10003\n", "\nsim on\n", "\nexpect events 66241 play:10"}) {
+    EXPECT_NE(script.find(line), std::string::npos) << line << "\n" << script;
+  }
+  std::ostringstream out;
+  bench::ScenarioRunner runner(out, demo_resolver);
+  runner.run("session.scenario", script);
+  EXPECT_EQ(runner.failed(), 0) << out.str() << script;
+  EXPECT_GT(runner.passed(), 2);
+}
+
+}  // namespace
