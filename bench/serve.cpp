@@ -44,9 +44,13 @@ constexpr std::size_t MAX_QUEUED = 256;
 constexpr std::size_t MAX_ATC = 64;
 
 struct Reply {
-  int status = 200;
+  Reply(int status_ = 200, std::string body_ = {}, std::string type_ = "application/json")
+      : status(status_), body(std::move(body_)), type(std::move(type_)) {}
+  int status;
   std::string body;
-  std::string type = "application/json";
+  std::string type;
+  // A frame drawn on the host thread, for the server's thread to encode.
+  std::shared_ptr<const host::render::Image> image;
 };
 
 Reply ok(const json& value) { return {200, value.dump(), "application/json"}; }
@@ -288,7 +292,9 @@ struct LiveServer::State {
   std::map<const host::Placement*, host::render::GaugeLayout> layouts;
   host::render::ResourceBitmaps bitmaps;
   std::map<std::uint32_t, std::uint64_t> shown;  // window ident: fingerprint of the last frame
-  std::map<std::tuple<std::uint32_t, bool, bool>, Frame> frames;
+  using FrameKey = std::tuple<std::uint32_t, bool, bool>;  // ident, night, hotspots
+  std::mutex frames_mutex;
+  std::map<FrameKey, Frame> frames;  // the last PNG of each, encoded by a server thread
   Recorder recorder;
   std::uint64_t cycle = 0;
   struct Press {
@@ -520,25 +526,43 @@ struct LiveServer::State {
     return ok({{"windows", list}, {"cycle", cycle}, {"simulation", options.simulation}});
   }
 
-  Reply window_png(std::int64_t ident, bool night, bool hotspots) {
+  // The window's frame: the PNG last encoded when nothing changed since, else a new picture.
+  // Only the drawing holds up the panel's cycles; the encoding is the server thread's.
+  Reply window_frame(std::int64_t ident, bool night, bool hotspots, std::uint64_t& drawn_at) {
     WindowInfo* w = window(ident);
     if (w == nullptr) return bad("no window " + std::to_string(ident) + " on this panel");
-    Frame& frame = frames[{w->config.ident, night, hotspots}];
-    const std::uint64_t now = fingerprint(*w);
-    if (frame.png.empty() || frame.fingerprint != now) {
-      host::render::Options render;
-      render.width = w->config.width;
-      render.height = w->config.height;
-      render.night = night;
-      render.hotspots = hotspots;
-      std::vector<std::string> warnings;
-      const host::render::Image image =
-          host::render::render_window(host(), w->config.ident, bitmaps, render, warnings);
-      std::string error;
-      if (!host::render::png_bytes(image, frame.png, error)) return {500, error, "text/plain"};
-      frame.fingerprint = now;
+    drawn_at = fingerprint(*w);
+    {
+      std::lock_guard lock(frames_mutex);
+      const auto cached = frames.find({w->config.ident, night, hotspots});
+      if (cached != frames.end() && cached->second.fingerprint == drawn_at) {
+        return {200, cached->second.png, "image/png"};
+      }
     }
-    return {200, frame.png, "image/png"};
+    host::render::Options render;
+    render.width = w->config.width;
+    render.height = w->config.height;
+    render.night = night;
+    render.hotspots = hotspots;
+    std::vector<std::string> warnings;
+    Reply reply{200, "", "image/png"};
+    reply.image = std::make_shared<const host::render::Image>(
+        host::render::render_window(host(), w->config.ident, bitmaps, render, warnings));
+    return reply;
+  }
+
+  Reply window_png(std::int64_t ident, bool night, bool hotspots) {
+    auto drawn_at = std::make_shared<std::uint64_t>(0);
+    Reply reply = on_host([=, this] { return window_frame(ident, night, hotspots, *drawn_at); });
+    if (reply.image == nullptr) return reply;
+    std::string error;
+    if (!host::render::png_bytes(*reply.image, reply.body, error)) {
+      return {500, json{{"error", error}}.dump()};
+    }
+    reply.image.reset();
+    std::lock_guard lock(frames_mutex);
+    frames[{static_cast<std::uint32_t>(ident), night, hotspots}] = {*drawn_at, reply.body};
+    return reply;
   }
 
   Reply click_request(std::int64_t ident, std::int64_t x, std::int64_t y, bool right,
@@ -755,7 +779,7 @@ struct LiveServer::State {
                  const std::int64_t ident = std::stoll(r.matches[1]);
                  const bool night = r.get_param_value("night") == "1";
                  const bool hotspots = r.get_param_value("hotspots") == "1";
-                 return on_host([=, this] { return window_png(ident, night, hotspots); });
+                 return window_png(ident, night, hotspots);
                }));
     server.Get("/api/stream", [this](const httplib::Request&, httplib::Response& response) {
       auto listener = stream.subscribe();

@@ -3,7 +3,7 @@
 'use strict';
 
 const windows = new Map();  // ident -> {info, element, image, loading, wanted, shown}
-const stats = { latencies: [], log: [], pending: null, errors: [] };
+const stats = { latencies: [], log: [], pending: null, errors: [], frameCycles: [] };
 window.benchStats = stats;  // read by the browser test
 
 const $ = (id) => document.getElementById(id);
@@ -194,6 +194,8 @@ function connect() {
   source.onerror = () => { $('status').textContent = 'reconnecting'; };
   source.addEventListener('frame', (e) => {
     const f = JSON.parse(e.data);
+    stats.frameCycles.push(f.cycle);
+    if (stats.frameCycles.length > 2000) stats.frameCycles.splice(0, 1000);
     refresh(f.ident, f.cycle);
   });
   source.addEventListener('event', (e) => {
