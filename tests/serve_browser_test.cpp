@@ -181,9 +181,10 @@ class Browser {
 
   json call(const std::string& method, const std::string& path, const json& body = json::object()) {
     const std::string url = session_.empty() ? path : "/session/" + session_ + path;
-    httplib::Result result = method == "GET"      ? client_.Get(url)
-                             : method == "DELETE" ? client_.Delete(url)
-                                                  : client_.Post(url, body.dump(), "application/json");
+    httplib::Result result = method == "GET" ? client_.Get(url)
+                             : method == "DELETE"
+                                 ? client_.Delete(url)
+                                 : client_.Post(url, body.dump(), "application/json");
     if (!result) throw std::runtime_error("chromedriver did not answer " + method + " " + url);
     const json answer = json::parse(result->body, nullptr, false);
     if (result->status != 200) {
@@ -200,9 +201,14 @@ class Browser {
   }
 
   void start(const std::string& chromium, const std::string& profile) {
-    json args = {"--headless",         "--disable-gpu",   "--disable-quic",
-                 "--no-first-run",     "--disable-sync",  "--disable-background-networking",
-                 "--disable-component-update", "--window-size=1600,1200",
+    json args = {"--headless",
+                 "--disable-gpu",
+                 "--disable-quic",
+                 "--no-first-run",
+                 "--disable-sync",
+                 "--disable-background-networking",
+                 "--disable-component-update",
+                 "--window-size=1600,1200",
                  "--autoplay-policy=no-user-gesture-required",
                  "--user-data-dir=" + profile};
     if (::geteuid() == 0) args.push_back("--no-sandbox");
@@ -240,8 +246,8 @@ class Browser {
 
   // Real pointer input at viewport point (x, y): a move, and a press and release when `click`.
   void pointer(int x, int y, bool click) {
-    json actions = json::array({{{"type", "pointerMove"}, {"duration", 0}, {"x", x}, {"y", y},
-                                 {"origin", "viewport"}}});
+    json actions = json::array(
+        {{{"type", "pointerMove"}, {"duration", 0}, {"x", x}, {"y", y}, {"origin", "viewport"}}});
     if (click) {
       actions.push_back({{"type", "pointerDown"}, {"button", 0}});
       actions.push_back({{"type", "pointerUp"}, {"button", 0}});
@@ -330,8 +336,9 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
     const double idle_start = bench.cpu_seconds();
     const auto idle_wall = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(3s);
-    const double idle_cpu = (bench.cpu_seconds() - idle_start) /
-                            std::chrono::duration<double>(std::chrono::steady_clock::now() - idle_wall).count();
+    const double idle_cpu =
+        (bench.cpu_seconds() - idle_start) /
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - idle_wall).count();
 
     // The battery switch (window 10003, gauge00 at 10, 10, 45 wide): a real click.
     const json hash_before = browser.script(REGION, {10003, 10, 10, 45, 45});
@@ -365,8 +372,8 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
         "const i = document.getElementById('token-61'); i.value = '140';"
         "i.dispatchEvent(new Event('change'));");
     browser.wait_for("return benchStats.log.includes('set 61 140');", 5s, "the airspeed set");
-    browser.wait_for(std::string("return (function() {") + REGION + "}).apply(null, [0, 20, 110, 220, 220]) !== " +
-                         needle_before.dump() + ";",
+    browser.wait_for(std::string("return (function() {") + REGION +
+                         "}).apply(null, [0, 20, 110, 220, 220]) !== " + needle_before.dump() + ";",
                      5s, "the airspeed needle to move");
 
     // The whole panel animating: a token of every window changed each cycle for three seconds.
@@ -375,10 +382,12 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
     const auto busy_wall = std::chrono::steady_clock::now();
     for (int i = 0; std::chrono::steady_clock::now() - busy_wall < 3s && i < 200; ++i) {
       const double t = i / 18.0;
-      for (const auto& [token, value] : std::vector<std::pair<int, double>>{
-               {61, 100 + 40 * std::sin(t)},  {390, 2000 + 500 * std::sin(t)},
-               {39, 90 * std::sin(t)},         {23, i % 2 ? 0x1872 : 0x1875},
-               {364, static_cast<double>(i / 9 % 2)}}) {
+      for (const auto& [token, value] :
+           std::vector<std::pair<int, double>>{{61, 100 + 40 * std::sin(t)},
+                                               {390, 2000 + 500 * std::sin(t)},
+                                               {39, 90 * std::sin(t)},
+                                               {23, i % 2 ? 0x1872 : 0x1875},
+                                               {364, static_cast<double>(i / 9 % 2)}}) {
         bench_client.Post("/api/tokens", json{{"token", token}, {"value", value}}.dump(),
                           "application/json");
       }
@@ -402,9 +411,10 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
     std::string state;
     try {
       state = browser
-                  .script("return JSON.stringify({frames: benchStats.frameCycles.slice(-3), "
-                          "errors: benchStats.errors, windows: [...windows.values()].map((w) => "
-                          "[w.info.ident, w.loading, w.wanted, w.shown])});")
+                  .script(
+                      "return JSON.stringify({frames: benchStats.frameCycles.slice(-3), "
+                      "errors: benchStats.errors, windows: [...windows.values()].map((w) => "
+                      "[w.info.ident, w.loading, w.wanted, w.shown])});")
                   .dump();
     } catch (const std::exception&) {
     }
@@ -425,12 +435,13 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
   // Idle with nobody watching.
   const double alone_start = bench.cpu_seconds();
   std::this_thread::sleep_for(2s);
-  std::cout << "idle, no page: " << 100 * (bench.cpu_seconds() - alone_start) / 2 << "% of a core\n";
+  std::cout << "idle, no page: " << 100 * (bench.cpu_seconds() - alone_start) / 2
+            << "% of a core\n";
   EXPECT_EQ(bench.stop(), std::optional<int>(0)) << "the bench did not end cleanly on SIGTERM";
   const std::string command = std::string(BENCH) + " run " + script.string() + " > " +
                               (work / "replay.log").string() + " 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << "the recording did not replay; see "
-                                              << (work / "replay.log").string();
+  EXPECT_EQ(std::system(command.c_str()), 0)
+      << "the recording did not replay; see " << (work / "replay.log").string();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The live panel's HTTP interface, without a browser: the demo panel served on a free loopback
 // port, asked as the page asks it.
+#include "bench/serve.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -10,7 +12,6 @@
 #include <thread>
 
 #include "bench/scenario.h"
-#include "bench/serve.h"
 
 namespace {
 
