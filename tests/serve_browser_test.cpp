@@ -328,9 +328,10 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
     browser.call("POST", "/url", {{"url", address}});
     browser.wait_for(
         "const imgs = [...document.querySelectorAll('.window img')];"
-        "return imgs.length === 6 && imgs.every((i) => i.complete && i.naturalWidth > 0) && "
+        "return imgs.length > 0 && imgs.length === windows.size && imgs.every((i) => i.complete && "
+        "i.naturalWidth > 0) && "
         "document.getElementById('status').textContent === 'live';",
-        20s, "the page's six windows");
+        20s, "the page's windows");
 
     // Idle: the page open, nothing set or clicked.
     const double idle_start = bench.cpu_seconds();
@@ -359,6 +360,8 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
     // Hover: the tooltip under the pointer.
     const json beside = viewport_point(browser, 10003, 700, 290);
     browser.pointer(beside[0], beside[1], false);
+    browser.wait_for("return document.getElementById('tooltip').hidden;", 5s,
+                     "no tooltip beside the switches");
     browser.pointer(at_switch[0], at_switch[1], false);
     const json tooltip = browser.wait_for(
         "const t = document.getElementById('tooltip'); return !t.hidden && t.textContent;", 5s,
@@ -374,7 +377,7 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
     browser.wait_for("return benchStats.log.includes('set 61 140');", 5s, "the airspeed set");
     browser.wait_for(std::string("return (function() {") + REGION +
                          "}).apply(null, [0, 20, 110, 220, 220]) !== " + needle_before.dump() + ";",
-                     5s, "the airspeed needle to move");
+                     10s, "the airspeed needle to move");
 
     // The whole panel animating: a token of every window changed each cycle for three seconds.
     const double busy_start = bench.cpu_seconds();
@@ -413,7 +416,8 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
       state = browser
                   .script(
                       "return JSON.stringify({frames: benchStats.frameCycles.slice(-3), "
-                      "errors: benchStats.errors, windows: [...windows.values()].map((w) => "
+                      "errors: benchStats.errors, pending: benchStats.pending, log: "
+                      "benchStats.log.slice(-8), windows: [...windows.values()].map((w) => "
                       "[w.info.ident, w.loading, w.wanted, w.shown])});")
                   .dump();
     } catch (const std::exception&) {

@@ -52,6 +52,8 @@ function refresh(ident, cycle) {
   w.image.onload = () => {
     w.loading = false;
     w.shown = asked;
+    w.loads.push({ cycle: asked, at: performance.now() });
+    if (w.loads.length > 50) w.loads.shift();
     const p = stats.pending;
     if (p && p.ident === ident && asked > p.cycle) {
       stats.latencies.push({ cycles: asked - p.cycle, ms: performance.now() - p.start });
@@ -90,6 +92,7 @@ function showTooltip(w, event, answer) {
 function attachMouse(w) {
   const image = w.image;
   let pressed = false;
+  let presses = 0;
   let hover = null;      // the latest point waiting for a tooltip
   let asking = false;
   let drag = null;       // the latest drag point waiting to be sent
@@ -100,8 +103,10 @@ function attachMouse(w) {
     const { p, event } = hover;
     hover = null;
     asking = true;
+    const asked = presses;
     fetch(`/api/tooltip?window=${w.info.ident}&x=${p.x}&y=${p.y}`).then((r) => r.json())
-      .then((answer) => { if (!pressed) showTooltip(w, event, answer); })
+      // A tooltip asked before a click tells what the click may have changed: it is dropped.
+      .then((answer) => { if (!pressed && asked === presses) showTooltip(w, event, answer); })
       .catch(() => {})
       .finally(() => { asking = false; askTooltip(); });
   };
@@ -120,12 +125,21 @@ function attachMouse(w) {
     const p = point(w, e);
     const button = e.button === 2 ? 'right' : 'left';
     pressed = button === 'left';
+    ++presses;
     if (pressed) image.setPointerCapture(e.pointerId);
     $('tooltip').hidden = true;
     const start = performance.now();
     post('/api/click', { window: w.info.ident, x: p.x, y: p.y, button, action: 'down' })
       .then((answer) => {
-        if (answer.taken) stats.pending = { ident: w.info.ident, cycle: answer.cycle, start };
+        if (!answer.taken) return;
+        // How soon the click showed: the first frame drawn after the cycle it was taken in,
+        // which may have landed before this answer did.
+        const shown = w.loads.find((l) => l.cycle > answer.cycle && l.at >= start);
+        if (shown) {
+          stats.latencies.push({ cycles: shown.cycle - answer.cycle, ms: shown.at - start });
+        } else {
+          stats.pending = { ident: w.info.ident, cycle: answer.cycle, start };
+        }
       }).catch(() => {});
   });
   image.addEventListener('pointermove', (e) => {
@@ -180,7 +194,7 @@ function buildPanel(panel) {
     button.addEventListener('click', () =>
       post('/api/window', { ident: info.ident, open: !windows.get(info.ident).info.open }).catch(() => {}));
     $('windows').appendChild(button);
-    const w = { info, element, image, button, loading: false, wanted: panel.cycle, shown: -1 };
+    const w = { info, element, image, button, loading: false, wanted: panel.cycle, shown: -1, loads: [] };
     windows.set(info.ident, w);
     setOpen(info.ident, info.open);
     attachMouse(w);
