@@ -405,6 +405,14 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
 
     const json shot = browser.call("GET", "/screenshot");
     std::ofstream(work / "page.png", std::ios::binary) << base64_decode(shot.get<std::string>());
+    // The README's picture: the page at a little over half its size, the tooltip still up.
+    browser.script("document.body.style.zoom = '0.55';");
+    browser.call("POST", "/window/rect", {{"width", 1000}, {"height", 820}});
+    browser.script("window.scrollTo(0, 0);");
+    std::this_thread::sleep_for(300ms);
+    const json small = browser.call("GET", "/screenshot");
+    std::ofstream(work / "page-small.png", std::ios::binary)
+        << base64_decode(small.get<std::string>());
 
     std::cout << "click to frame: " << latency["cycles"] << " cycles, " << latency["ms"]
               << " ms\nidle, page open: " << 100 * idle_cpu << "% of a core\n"
