@@ -38,7 +38,11 @@ class ServeTest : public ::testing::Test {
     client_->set_read_timeout(10, 0);
   }
 
-  void TearDown() override {
+  void TearDown() override { stop(); }
+
+  // The host goes, its windows closed and its modules unloaded.
+  void stop() {
+    if (!server_) return;
     server_->stop();
     thread_.join();
     server_.reset();
@@ -241,6 +245,8 @@ TEST_F(ServeTest, TheRecordingReplays) {
   EXPECT_EQ(post("/api/window", R"({"ident":10003,"open":true})")->status, 200);
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   const std::string script = recording();
+  // The module's own state is the session's until its host is gone.
+  stop();
   for (const char* line : {"\nclick w2.gauge0 13 13 left\n", "\nset 61 120.5\n",
                            "\natc \"N\\\"12\\\\3\"\n", "\nfail 20 on\n", "\nclose 10003\n",
                            "\nopen 10003\n", "\nsim on\n", "\nexpect events 66241 play:10"}) {
