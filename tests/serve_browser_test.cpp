@@ -370,6 +370,10 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
 
     // The airspeed in the side panel: the needle moves (Airspeed is window 0's gauge00 at 20,
     // 110, 220 square).
+    // In view, as a panel author would watch it: the browser may hold back drawing a picture
+    // scrolled out of sight.
+    viewport_point(browser, 0, 130, 220);
+    std::this_thread::sleep_for(500ms);
     const json needle_before = browser.script(REGION, {0, 20, 110, 220, 220});
     browser.script(
         "const i = document.getElementById('token-61'); i.value = '140';"
