@@ -1,5 +1,6 @@
 #include "bench/serve.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
 
 #include <charconv>
@@ -738,16 +739,27 @@ struct LiveServer::State {
   // DNS rebinding: a page of another site that resolves its own name to this address must not
   // reach the panel, so the Host names exactly what was served, and so does Origin when given.
   bool allowed(const httplib::Request& request) const {
-    const std::string host_header = request.get_header_value("Host");
-    bool host_ok = false;
-    for (const std::string& a : allowed_hosts) host_ok = host_ok || host_header == a;
-    if (!host_ok) return false;
+    if (!served(request.get_header_value("Host"))) return false;
     if (!request.has_header("Origin")) return true;
     const std::string origin = request.get_header_value("Origin");
+    return origin.rfind("http://", 0) == 0 && served(origin.substr(7));
+  }
+
+  // Served on every address (0.0.0.0, ::), the machine is named by any of its addresses: an
+  // address literal with the served port is the served address. A name still is not, since a
+  // rebinding page can only bring a name of its own.
+  bool served(const std::string& authority) const {
     for (const std::string& a : allowed_hosts) {
-      if (origin == "http://" + a) return true;
+      if (authority == a) return true;
     }
-    return false;
+    if (options.listen != "0.0.0.0" && options.listen != "::") return false;
+    const std::string suffix = ":" + std::to_string(port);
+    if (authority.size() <= suffix.size() || !authority.ends_with(suffix)) return false;
+    std::string name = authority.substr(0, authority.size() - suffix.size());
+    in6_addr address{};
+    if (::inet_pton(AF_INET, name.c_str(), &address) == 1) return true;
+    return name.size() > 2 && name.front() == '[' && name.back() == ']' &&
+           ::inet_pton(AF_INET6, name.substr(1, name.size() - 2).c_str(), &address) == 1;
   }
 
   void routes() {

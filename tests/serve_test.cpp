@@ -222,6 +222,32 @@ TEST_F(ServeTest, OnlyTheServedAddressIsAnswered) {
   EXPECT_EQ(page->status, 403);
 }
 
+// Served on every address, the machine's address literals are its names; other names are not.
+TEST(ServeEverywhere, TakesAddressesButNoOtherNames) {
+  bench::ServeOptions options;
+  options.panel = std::string(DEMO_DIR) + "/orvalen_instr.cfg";
+  options.port = 0;
+  options.listen = "0.0.0.0";
+  options.resolver = demo_resolver;
+  bench::LiveServer server(options);
+  std::thread thread([&] { server.run(); });
+  httplib::Client client("127.0.0.1", server.port());
+  client.set_read_timeout(10, 0);
+  const std::string port = std::to_string(server.port());
+  const std::pair<std::string, int> cases[] = {
+      {"192.168.1.5:" + port, 200},   {"127.0.0.1:" + port, 200},
+      {"[fe80::1]:" + port, 200},     {"192.168.1.5:1", 403},
+      {"panel.example:" + port, 403}, {"192.168.1.5.example:" + port, 403},
+  };
+  for (const auto& [host, status] : cases) {
+    auto result = client.Get("/api/panel", {{"Host", host}});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, status) << host;
+  }
+  server.stop();
+  thread.join();
+}
+
 TEST_F(ServeTest, ServesAModulesSoundsByNameAndNumberOnly) {
   auto wave = client_->Get("/api/wave/Orvalen_Instr/10.wav");
   ASSERT_TRUE(wave);
