@@ -127,27 +127,36 @@ std::vector<Word> split_line(std::string_view line) {
   return words;
 }
 
+// What a line runs with: the runner, the host, and where in the script it stands.
 struct ScenarioRunner::Context {
+  Context(ScenarioRunner& r, std::string name) : runner(r), file(std::move(name)) {}
+
+  ScenarioRunner& runner;
   std::string file;
   int line = 0;
   host::Host* host = nullptr;
   host::Module* module = nullptr;
   std::uint32_t window = 0;
   std::size_t events_seen = 0;
+  // The usage of the line's command, every form of it, for its usage message.
+  std::string usage;
 
   [[noreturn]] void error(const std::string& message) const {
     throw ScriptError(file, line, message);
   }
+  [[noreturn]] void usage_error() const { error("usage: " + usage); }
+
+  void check(bool ok, const std::string& expected, const std::string& got) {
+    runner.check(*this, ok, expected, got);
+  }
+  std::string resolve_module(const std::string& name) const { return runner.resolver_(name); }
+  bool tracing() const { return runner.trace_; }
+  std::ostream& out() const { return runner.out_; }
 };
 
 namespace {
 
 using Context = ScenarioRunner::Context;
-
-void arity(const Context& c, const std::vector<Word>& words, std::size_t least, std::size_t most,
-           const char* usage) {
-  if (words.size() < least || words.size() > most) c.error(std::string("usage: ") + usage);
-}
 
 std::uint32_t unsigned_word(const Context& c, const Word& word, const char* what) {
   auto value = host::parse_unsigned(word.text);
@@ -171,6 +180,8 @@ double number_word(const Context& c, const Word& word, const char* what) {
   if (!value || word.quoted) c.error(std::string("bad ") + what + " \"" + word.text + "\"");
   return *value;
 }
+
+using Words = std::vector<Word>;
 
 host::Placement& placement_word(const Context& c, const Word& word) {
   host::Placement* placement = c.host->find(word.text);
@@ -227,6 +238,362 @@ std::string hex(std::uint32_t value) {
 
 }  // namespace
 
+// The commands, one handler each. A handler finds its words counted already (the language's
+// table gives the least and most) and reports any other misuse with c.usage_error().
+namespace {
+
+void module_command(Context& c, const Words& w) {
+  const std::string path = c.resolve_module(w[1].text);
+  if (path.empty()) c.error("no module \"" + w[1].text + "\"");
+  c.module = &c.host->load_module(path);
+}
+
+void window_command(Context& c, const Words& w) {
+  c.window = unsigned_word(c, w[1], "window ident");
+}
+
+void place_command(Context& c, const Words& w) {
+  host::Host& host = *c.host;
+  host::Module* module = c.module;
+  std::string gauge_name = w[2].text;
+  if (const std::size_t bang = gauge_name.find('!'); bang != std::string::npos) {
+    const std::string path = c.resolve_module(gauge_name.substr(0, bang));
+    if (path.empty()) c.error("no module \"" + gauge_name.substr(0, bang) + "\"");
+    module = &host.load_module(path);
+    gauge_name = gauge_name.substr(bang + 1);
+  }
+  if (module == nullptr) c.error("place before any module line");
+  if (module->find(gauge_name) == nullptr) {
+    c.error("module " + module->name() + " has no gauge \"" + gauge_name + "\"");
+  }
+  if (host.find(w[1].text) != nullptr) c.error("gauge \"" + w[1].text + "\" placed twice");
+  int x = 0, y = 0, width = 0;
+  std::optional<std::string> parameters;
+  for (std::size_t i = 3; i < w.size();) {
+    if (w[i].text == "at" && !w[i].quoted && i + 2 < w.size()) {
+      x = integer_word(c, w[i + 1], "x");
+      y = integer_word(c, w[i + 2], "y");
+      i += 3;
+    } else if (w[i].text == "width" && !w[i].quoted && i + 1 < w.size()) {
+      width = integer_word(c, w[i + 1], "width");
+      i += 2;
+    } else if (w[i].text == "param" && !w[i].quoted && i + 1 < w.size()) {
+      parameters = w[i + 1].text;
+      i += 2;
+    } else {
+      c.error("unexpected \"" + w[i].text + "\" in place");
+    }
+  }
+  host::Placement& placement =
+      host.place(w[1].text, *module, gauge_name, c.window, parameters ? &*parameters : nullptr);
+  placement.x = x;
+  placement.y = y;
+  placement.width = width;
+}
+
+void open_command(Context& c, const Words& w) {
+  c.host->open_window(unsigned_word(c, w[1], "window ident"));
+}
+
+void close_command(Context& c, const Words& w) {
+  c.host->close_window(unsigned_word(c, w[1], "window ident"));
+}
+
+void set_command(Context& c, const Words& w) {
+  c.host->aircraft().set_token(unsigned_word(c, w[1], "token"), number_word(c, w[2], "value"));
+}
+
+void setvar_command(Context& c, const Words& w) {
+  const double value = number_word(c, w[2], "value");
+  if (w[1].quoted) {
+    std::string_view variable = w[1].text;
+    if (variable.substr(0, 2) == "A:") variable.remove_prefix(2);
+    c.host->aircraft().set_named(variable.substr(0, variable.find(',')), value);
+  } else {
+    c.host->aircraft().set_variable(unsigned_word(c, w[1], "variable number"), value);
+  }
+}
+
+void atc_command(Context& c, const Words& w) { c.host->aircraft().set_atc_id(w[1].text); }
+
+void fail_command(Context& c, const Words& w) {
+  const std::uint32_t kind = unsigned_word(c, w[1], "failure kind");
+  if (kind == 0 || kind > 255) c.error("failure kind " + w[1].text + " out of range 1..255");
+  if (w[2].text != "on" && w[2].text != "off") c.usage_error();
+  c.host->aircraft().set_failure(kind, w[2].text == "on");
+}
+
+void sim_command(Context& c, const Words& w) {
+  if (w[1].text != "on" && w[1].text != "off") c.usage_error();
+  c.host->set_simulation(w[1].text == "on");
+}
+
+void update_command(Context& c, const Words& w) {
+  const std::uint32_t cycles = w.size() == 2 ? unsigned_word(c, w[1], "cycle count") : 1;
+  // More cycles than a day of flight at 18 a second is a typo, not a test.
+  if (cycles > MAX_UPDATE_CYCLES) {
+    c.error("cycle count " + w[1].text + " out of range 0.." + std::to_string(MAX_UPDATE_CYCLES));
+  }
+  for (std::uint32_t i = 0; i < cycles; ++i) c.host->update();
+}
+
+void click_command(Context& c, const Words& w) {
+  host::Placement& placement = placement_word(c, w[1]);
+  const int x = integer_word(c, w[2], "x");
+  const int y = integer_word(c, w[3], "y");
+  host::Click kind = host::Click::left;
+  int repeats = 1;
+  for (std::size_t i = 4; i < w.size();) {
+    if (w[i].text == "left" || w[i].text == "right") {
+      kind = w[i].text == "left" ? host::Click::left : host::Click::right;
+      ++i;
+    } else if (w[i].text == "repeat" && i + 1 < w.size()) {
+      repeats = static_cast<int>(unsigned_word(c, w[i + 1], "repeat count"));
+      if (repeats < 1 || repeats > 100000) c.error("repeat count out of range 1..100000");
+      i += 2;
+    } else {
+      c.error("unexpected \"" + w[i].text + "\" in click");
+    }
+  }
+  c.host->click(placement, x, y, kind, repeats);
+}
+
+void drag_command(Context& c, const Words& w) {
+  host::Placement& placement = placement_word(c, w[1]);
+  c.host->click(placement, integer_word(c, w[2], "x"), integer_word(c, w[3], "y"),
+                host::Click::drag);
+}
+
+// Reads a tooltip, as a pilot hovering does: its argument callbacks run, nothing is expected.
+void tooltip_command(Context& c, const Words& w) {
+  host::Placement& placement = placement_word(c, w[1]);
+  const std::string text =
+      c.host->tooltip(placement, integer_word(c, w[2], "x"), integer_word(c, w[3], "y"));
+  if (c.tracing()) c.out() << "== tooltip " << quote(text) << "\n";
+}
+
+void snapshot_command(Context& c, const Words& w) {
+  const std::uint32_t ident = unsigned_word(c, w[1], "window ident");
+  if (!c.runner.snapshot) c.error("snapshot: this bench was built without the renderer");
+  c.runner.snapshot(*c.host, ident, w[2].text);
+}
+
+// The expectations: "expect WHAT ...", words counted from "expect".
+
+void expect_events(Context& c, const Words& w) {
+  std::string want;
+  for (std::size_t i = 2; i < w.size(); ++i) {
+    if (w[i].text == "none" && w.size() == 3) break;
+    want += (want.empty() ? "" : " ") + w[i].text;
+  }
+  std::string got;
+  const auto& events = c.host->events();
+  for (std::size_t i = c.events_seen; i < events.size(); ++i) {
+    got += (got.empty() ? "" : " ") + host::to_string(events[i]);
+  }
+  c.events_seen = events.size();
+  c.check(want == got, "events " + (want.empty() ? "none" : want), got.empty() ? "none" : got);
+}
+
+void expect_help(Context& c, const Words& w) {
+  host::Placement& placement = placement_word(c, w[2]);
+  const int x = integer_word(c, w[3], "x");
+  const int y = integer_word(c, w[4], "y");
+  const std::uint32_t want = unsigned_word(c, w[5], "help id");
+  const std::uint32_t got = c.host->help_id(placement, x, y);
+  c.check(want == got, "help " + std::to_string(want), std::to_string(got));
+}
+
+void expect_tooltip(Context& c, const Words& w) {
+  host::Placement& placement = placement_word(c, w[2]);
+  const int x = integer_word(c, w[3], "x");
+  const int y = integer_word(c, w[4], "y");
+  const std::string got = c.host->tooltip(placement, x, y);
+  c.check(w[5].text == got, "tooltip " + quote(w[5].text), quote(got));
+}
+
+void expect_value(Context& c, const Words& w) {
+  host::Placement& placement = placement_word(c, w[2]);
+  std::string element = w[3].text;
+  std::string source;
+  if (const std::size_t dot = element.find('.'); dot != std::string::npos) {
+    source = element.substr(dot + 1);
+    element = element.substr(0, dot);
+  }
+  const std::size_t index = element_index(c, placement, Word{element, false});
+  const host::ElementState& state = *placement.elements()[index];
+  const gauge::ElementKind kind = state.kind();
+  const bool two_axes = kind == gauge::ElementKind::slider ||
+                        kind == gauge::ElementKind::moving_image ||
+                        kind == gauge::ElementKind::sprite;
+  double got = 0;
+  if (source.empty()) {
+    if (two_axes) {
+      c.error(std::string("element ") + element + " is a " + kind_name(kind) + ": say .x or .y" +
+              (kind == gauge::ElementKind::sprite ? " or .rot" : ""));
+    }
+    got = state.value;
+  } else if ((source == "x" || source == "y") && two_axes) {
+    got = source == "x" ? state.x : state.y;
+  } else if (source == "rot" && kind == gauge::ElementKind::sprite) {
+    got = state.rotation;
+  } else if (source == "angle" && kind == gauge::ElementKind::needle) {
+    got = state.pose.angle;
+  } else {
+    c.error(std::string("element ") + element + " is a " + kind_name(kind) + ": it has no ." +
+            source);
+  }
+  std::string want_text = w[4].text;
+  double tolerance = -1;
+  if (const std::size_t tilde = want_text.find('~'); tilde != std::string::npos) {
+    tolerance = number_word(c, Word{want_text.substr(tilde + 1), false}, "tolerance");
+    want_text = want_text.substr(0, tilde);
+  }
+  const double want = number_word(c, Word{want_text, false}, "value");
+  c.check(close_enough(got, want, tolerance), "value " + w[3].text + " = " + w[4].text,
+          host::format_number(got));
+}
+
+// An element of a placed gauge, for the expectations "expect WHAT ID N V".
+struct ElementWords {
+  host::Placement& placement;
+  std::size_t index;
+  const host::ElementState& state;
+};
+
+ElementWords element_words(Context& c, const Words& w) {
+  host::Placement& placement = placement_word(c, w[2]);
+  const std::size_t index = element_index(c, placement, w[3]);
+  return {placement, index, *placement.elements()[index]};
+}
+
+void require_kind(const Context& c, const Words& w, const host::ElementState& state,
+                  gauge::ElementKind kind) {
+  if (state.kind() != kind) {
+    c.error("element " + w[3].text + " is a " + kind_name(state.kind()) + ", not a " +
+            kind_name(kind));
+  }
+}
+
+void expect_image(Context& c, const Words& w) {
+  const ElementWords e = element_words(c, w);
+  require_kind(c, w, e.state, gauge::ElementKind::icon);
+  const int picture = integer_word(c, w[4], "picture index");
+  c.check(picture == e.state.picture, "image " + w[3].text + " = " + w[4].text,
+          std::to_string(e.state.picture));
+}
+
+void expect_text(Context& c, const Words& w) {
+  const ElementWords e = element_words(c, w);
+  require_kind(c, w, e.state, gauge::ElementKind::string);
+  const std::string got = e.state.record.string.text;
+  c.check(got == w[4].text, "text " + w[3].text + " = " + quote(w[4].text), quote(got));
+}
+
+void expect_font(Context& c, const Words& w) {
+  const ElementWords e = element_words(c, w);
+  require_kind(c, w, e.state, gauge::ElementKind::string);
+  const gauge::ELEMENT_STRING& s = e.state.record.string;
+  const std::string_view name(s.font_name, sizeof s.font_name);
+  const std::string got(name.substr(0, name.find('\0')));
+  c.check(got == w[4].text, "font " + w[3].text + " = " + quote(w[4].text), quote(got));
+}
+
+void expect_colour(Context& c, const Words& w) {
+  const ElementWords e = element_words(c, w);
+  require_kind(c, w, e.state, gauge::ElementKind::string);
+  const std::uint32_t colour = unsigned_word(c, w[4], "colour");
+  const std::uint32_t got = e.state.record.string.text_colour;
+  c.check(colour == got, "colour " + w[3].text + " = " + hex(colour), hex(got));
+}
+
+void expect_bitmap(Context& c, const Words& w) {
+  const ElementWords e = element_words(c, w);
+  const int bitmap = integer_word(c, w[4], "bitmap id");
+  const std::int32_t got = c.host->shown_bitmap(e.placement, e.index);
+  c.check(bitmap == got, "bitmap " + w[3].text + " = " + w[4].text, std::to_string(got));
+}
+
+void expect_flag(Context& c, const Words& w) {
+  const ElementWords e = element_words(c, w);
+  const Word& want = w[4];
+  const std::uint32_t flags = e.state.record.header.image_flags;
+  bool ok = false;
+  std::string got;
+  if (want.text == "hidden" || want.text == "shown") {
+    const bool hidden = (flags & gauge::IMAGE_HIDDEN) != 0;
+    ok = hidden == (want.text == "hidden");
+    got = hidden ? "hidden" : "shown";
+  } else if (want.text == "lit" || want.text == "unlit") {
+    const bool lit = (flags & gauge::IMAGE_LIT) != 0;
+    ok = lit == (want.text == "lit");
+    got = lit ? "lit" : "unlit";
+  } else {
+    c.usage_error();
+  }
+  c.check(ok, "flag " + w[3].text + " " + want.text, got + " (flags " + hex(flags) + ")");
+}
+
+void expect_drawn(Context& c, const Words& w) {
+  if (w[4].text != "yes" && w[4].text != "no") c.usage_error();
+  const ElementWords e = element_words(c, w);
+  const bool drawn = c.host->drawn(e.placement, e.index);
+  c.check(drawn == (w[4].text == "yes"), "drawn " + w[3].text + " " + w[4].text,
+          drawn ? "yes" : "no");
+}
+
+// The scenario language. A name of two words is an expectation ("expect events"); entries that
+// share a name are the forms of one command, and its usage message gives them all. The README's
+// table of the language is held against this one by a test.
+using Handler = void (*)(Context&, const Words&);
+constexpr std::size_t ANY = static_cast<std::size_t>(-1);
+
+struct Form {
+  std::string_view name;
+  std::string_view usage;
+  std::size_t least;  // words, the command's own included
+  std::size_t most;
+  Handler handler;
+};
+
+constexpr Form LANGUAGE[] = {
+    {"module", "module NAME", 2, 2, module_command},
+    {"window", "window IDENT", 2, 2, window_command},
+    {"place", "place ID GAUGE [at X Y] [width W] [param \"TEXT\"]", 3, ANY, place_command},
+    {"open", "open IDENT", 2, 2, open_command},
+    {"close", "close IDENT", 2, 2, close_command},
+    {"set", "set TOKEN VALUE", 3, 3, set_command},
+    {"setvar", "setvar NUMBER VALUE", 3, 3, setvar_command},
+    {"setvar", "setvar \"NAME\" VALUE", 3, 3, setvar_command},
+    {"atc", "atc \"TEXT\"", 2, 2, atc_command},
+    {"fail", "fail KIND on|off", 3, 3, fail_command},
+    {"sim", "sim on|off", 2, 2, sim_command},
+    {"update", "update [N]", 1, 2, update_command},
+    {"click", "click ID X Y [left|right] [repeat N]", 4, ANY, click_command},
+    {"tooltip", "tooltip ID X Y", 4, 4, tooltip_command},
+    {"drag", "drag ID X Y", 4, 4, drag_command},
+    {"expect events", "expect events E...", 3, ANY, expect_events},
+    {"expect value", "expect value ID N[.x|.y|.rot|.angle] V[~TOL]", 5, 5, expect_value},
+    {"expect image", "expect image ID N K", 5, 5, expect_image},
+    {"expect text", "expect text ID N \"TEXT\"", 5, 5, expect_text},
+    {"expect font", "expect font ID N \"TEXT\"", 5, 5, expect_font},
+    {"expect colour", "expect colour ID N 0xHEX", 5, 5, expect_colour},
+    {"expect bitmap", "expect bitmap ID N BMP", 5, 5, expect_bitmap},
+    {"expect flag", "expect flag ID N hidden|shown|lit|unlit", 5, 5, expect_flag},
+    {"expect drawn", "expect drawn ID N yes|no", 5, 5, expect_drawn},
+    {"expect help", "expect help ID X Y HELP", 6, 6, expect_help},
+    {"expect tooltip", "expect tooltip ID X Y \"TEXT\"", 6, 6, expect_tooltip},
+    {"snapshot", "snapshot IDENT FILE.png", 3, 3, snapshot_command},
+};
+
+}  // namespace
+
+std::vector<std::string> language_usages() {
+  std::vector<std::string> usages;
+  for (const Form& form : LANGUAGE) usages.emplace_back(form.usage);
+  return usages;
+}
+
 ScenarioRunner::ScenarioRunner(std::ostream& out, ModuleResolver resolver)
     : out_(out), resolver_(std::move(resolver)) {}
 
@@ -245,8 +612,7 @@ void ScenarioRunner::begin() {
 
 void ScenarioRunner::run_on_host(const std::string& file, std::string_view text) {
   if (!host_) begin();
-  Context context;
-  context.file = file;
+  Context context(*this, file);
   context.host = host_.get();
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -273,7 +639,7 @@ void ScenarioRunner::run_on_host(const std::string& file, std::string_view text)
       } catch (const std::exception& e) {
         context.error(e.what());
       }
-      // A gauge that wrote past a text the host handed it fails the line it ran on.
+      // A gauge that wrote past a text the host hands it fails the line it ran on.
       for (const std::string& overrun : host_->take_overruns()) {
         ++failed_;
         out_ << file << ":" << context.line << ": " << overrun << "\n";
@@ -296,286 +662,25 @@ void ScenarioRunner::check(Context& context, bool ok, const std::string& expecte
 }
 
 void ScenarioRunner::command(Context& c, const std::vector<Word>& w) {
-  const std::string& name = w[0].text;
-  host::Host& host = *c.host;
-  if (name == "module") {
-    arity(c, w, 2, 2, "module NAME");
-    const std::string path = resolver_(w[1].text);
-    if (path.empty()) c.error("no module \"" + w[1].text + "\"");
-    c.module = &host.load_module(path);
-  } else if (name == "window") {
-    arity(c, w, 2, 2, "window IDENT");
-    c.window = unsigned_word(c, w[1], "window ident");
-  } else if (name == "place") {
-    if (w.size() < 3) c.error("usage: place ID GAUGE [at X Y] [width W] [param \"TEXT\"]");
-    host::Module* module = c.module;
-    std::string gauge_name = w[2].text;
-    if (const std::size_t bang = gauge_name.find('!'); bang != std::string::npos) {
-      const std::string path = resolver_(gauge_name.substr(0, bang));
-      if (path.empty()) c.error("no module \"" + gauge_name.substr(0, bang) + "\"");
-      module = &host.load_module(path);
-      gauge_name = gauge_name.substr(bang + 1);
-    }
-    if (module == nullptr) c.error("place before any module line");
-    if (module->find(gauge_name) == nullptr) {
-      c.error("module " + module->name() + " has no gauge \"" + gauge_name + "\"");
-    }
-    if (host.find(w[1].text) != nullptr) c.error("gauge \"" + w[1].text + "\" placed twice");
-    int x = 0, y = 0, width = 0;
-    std::optional<std::string> parameters;
-    for (std::size_t i = 3; i < w.size();) {
-      if (w[i].text == "at" && !w[i].quoted && i + 2 < w.size()) {
-        x = integer_word(c, w[i + 1], "x");
-        y = integer_word(c, w[i + 2], "y");
-        i += 3;
-      } else if (w[i].text == "width" && !w[i].quoted && i + 1 < w.size()) {
-        width = integer_word(c, w[i + 1], "width");
-        i += 2;
-      } else if (w[i].text == "param" && !w[i].quoted && i + 1 < w.size()) {
-        parameters = w[i + 1].text;
-        i += 2;
-      } else {
-        c.error("unexpected \"" + w[i].text + "\" in place");
-      }
-    }
-    host::Placement& placement =
-        host.place(w[1].text, *module, gauge_name, c.window, parameters ? &*parameters : nullptr);
-    placement.x = x;
-    placement.y = y;
-    placement.width = width;
-  } else if (name == "open" || name == "close") {
-    arity(c, w, 2, 2, "open IDENT / close IDENT");
-    const std::uint32_t ident = unsigned_word(c, w[1], "window ident");
-    if (name == "open") {
-      host.open_window(ident);
-    } else {
-      host.close_window(ident);
-    }
-  } else if (name == "set") {
-    arity(c, w, 3, 3, "set TOKEN VALUE");
-    host.aircraft().set_token(unsigned_word(c, w[1], "token"), number_word(c, w[2], "value"));
-  } else if (name == "setvar") {
-    arity(c, w, 3, 3, "setvar NUMBER VALUE, or setvar \"NAME\" VALUE");
-    const double value = number_word(c, w[2], "value");
-    if (w[1].quoted) {
-      std::string_view variable = w[1].text;
-      if (variable.substr(0, 2) == "A:") variable.remove_prefix(2);
-      host.aircraft().set_named(variable.substr(0, variable.find(',')), value);
-    } else {
-      host.aircraft().set_variable(unsigned_word(c, w[1], "variable number"), value);
-    }
-  } else if (name == "atc") {
-    arity(c, w, 2, 2, "atc \"TEXT\"");
-    host.aircraft().set_atc_id(w[1].text);
-  } else if (name == "fail") {
-    arity(c, w, 3, 3, "fail KIND on|off");
-    const std::uint32_t kind = unsigned_word(c, w[1], "failure kind");
-    if (kind == 0 || kind > 255) c.error("failure kind " + w[1].text + " out of range 1..255");
-    if (w[2].text != "on" && w[2].text != "off") c.error("usage: fail KIND on|off");
-    host.aircraft().set_failure(kind, w[2].text == "on");
-  } else if (name == "sim") {
-    arity(c, w, 2, 2, "sim on|off");
-    if (w[1].text != "on" && w[1].text != "off") c.error("usage: sim on|off");
-    host.set_simulation(w[1].text == "on");
-  } else if (name == "update") {
-    arity(c, w, 1, 2, "update [N]");
-    const std::uint32_t cycles = w.size() == 2 ? unsigned_word(c, w[1], "cycle count") : 1;
-    // More cycles than a day of flight at 18 a second is a typo, not a test.
-    if (cycles > MAX_UPDATE_CYCLES) {
-      c.error("cycle count " + w[1].text + " out of range 0.." + std::to_string(MAX_UPDATE_CYCLES));
-    }
-    for (std::uint32_t i = 0; i < cycles; ++i) host.update();
-  } else if (name == "click") {
-    if (w.size() < 4) c.error("usage: click ID X Y [left|right] [repeat N]");
-    host::Placement& placement = placement_word(c, w[1]);
-    const int x = integer_word(c, w[2], "x");
-    const int y = integer_word(c, w[3], "y");
-    host::Click kind = host::Click::left;
-    int repeats = 1;
-    for (std::size_t i = 4; i < w.size();) {
-      if (w[i].text == "left" || w[i].text == "right") {
-        kind = w[i].text == "left" ? host::Click::left : host::Click::right;
-        ++i;
-      } else if (w[i].text == "repeat" && i + 1 < w.size()) {
-        repeats = static_cast<int>(unsigned_word(c, w[i + 1], "repeat count"));
-        if (repeats < 1 || repeats > 100000) c.error("repeat count out of range 1..100000");
-        i += 2;
-      } else {
-        c.error("unexpected \"" + w[i].text + "\" in click");
-      }
-    }
-    host.click(placement, x, y, kind, repeats);
-  } else if (name == "drag") {
-    arity(c, w, 4, 4, "drag ID X Y");
-    host::Placement& placement = placement_word(c, w[1]);
-    host.click(placement, integer_word(c, w[2], "x"), integer_word(c, w[3], "y"),
-               host::Click::drag);
-  } else if (name == "tooltip") {
-    // Reads a tooltip, as a pilot hovering does: its argument callbacks run, nothing is expected.
-    arity(c, w, 4, 4, "tooltip ID X Y");
-    host::Placement& placement = placement_word(c, w[1]);
-    const std::string text =
-        host.tooltip(placement, integer_word(c, w[2], "x"), integer_word(c, w[3], "y"));
-    if (trace_) out_ << "== tooltip " << quote(text) << "\n";
-  } else if (name == "expect") {
-    expect(c, w);
-  } else if (name == "snapshot") {
-    arity(c, w, 3, 3, "snapshot IDENT FILE.png");
-    const std::uint32_t ident = unsigned_word(c, w[1], "window ident");
-    if (!snapshot) c.error("snapshot: this bench was built without the renderer");
-    snapshot(host, ident, w[2].text);
-  } else {
-    c.error("unknown command \"" + name + "\"");
+  const bool expectation = w[0].text == "expect" && !w[0].quoted;
+  if (expectation && w.size() < 2) c.error("usage: expect WHAT ...");
+  const std::string name = expectation ? "expect " + w[1].text : w[0].text;
+  const Form* found = nullptr;
+  std::size_t least = ANY, most = 0;
+  c.usage.clear();
+  for (const Form& form : LANGUAGE) {
+    if (form.name != name) continue;
+    if (found == nullptr) found = &form;
+    least = std::min(least, form.least);
+    most = std::max(most, form.most);
+    c.usage += (c.usage.empty() ? "" : " / ") + std::string(form.usage);
   }
-}
-
-void ScenarioRunner::expect(Context& c, const std::vector<Word>& w) {
-  static constexpr std::string_view KNOWN[] = {"events", "help", "tooltip", "value",
-                                               "image",  "text", "font",    "colour",
-                                               "bitmap", "flag", "drawn"};
-  if (w.size() < 2) c.error("usage: expect WHAT ...");
-  host::Host& host = *c.host;
-  const std::string& what = w[1].text;
-  if (std::find(std::begin(KNOWN), std::end(KNOWN), what) == std::end(KNOWN)) {
-    c.error("unknown expectation \"" + what + "\"");
+  if (found == nullptr) {
+    if (expectation) c.error("unknown expectation \"" + w[1].text + "\"");
+    c.error("unknown command \"" + w[0].text + "\"");
   }
-
-  if (what == "events") {
-    if (w.size() < 3) c.error("usage: expect events E... | none");
-    std::string want;
-    for (std::size_t i = 2; i < w.size(); ++i) {
-      if (w[i].text == "none" && w.size() == 3) break;
-      want += (want.empty() ? "" : " ") + w[i].text;
-    }
-    std::string got;
-    const auto& events = host.events();
-    for (std::size_t i = c.events_seen; i < events.size(); ++i) {
-      got += (got.empty() ? "" : " ") + host::to_string(events[i]);
-    }
-    c.events_seen = events.size();
-    check(c, want == got, "events " + (want.empty() ? "none" : want), got.empty() ? "none" : got);
-    return;
-  }
-
-  if (what == "help" || what == "tooltip") {
-    arity(c, w, 6, 6, "expect help ID X Y HELP / expect tooltip ID X Y \"TEXT\"");
-    host::Placement& placement = placement_word(c, w[2]);
-    const int x = integer_word(c, w[3], "x");
-    const int y = integer_word(c, w[4], "y");
-    if (what == "help") {
-      const std::uint32_t want = unsigned_word(c, w[5], "help id");
-      const std::uint32_t got = host.help_id(placement, x, y);
-      check(c, want == got, "help " + std::to_string(want), std::to_string(got));
-    } else {
-      const std::string got = host.tooltip(placement, x, y);
-      check(c, w[5].text == got, "tooltip " + quote(w[5].text), quote(got));
-    }
-    return;
-  }
-
-  if (w.size() < 5) c.error("usage: expect " + what + " ID N ...");
-  host::Placement& placement = placement_word(c, w[2]);
-
-  if (what == "value") {
-    arity(c, w, 5, 5, "expect value ID N[.x|.y|.rot|.angle] V[~TOL]");
-    std::string element = w[3].text;
-    std::string source;
-    if (const std::size_t dot = element.find('.'); dot != std::string::npos) {
-      source = element.substr(dot + 1);
-      element = element.substr(0, dot);
-    }
-    const std::size_t index = element_index(c, placement, Word{element, false});
-    const host::ElementState& state = *placement.elements()[index];
-    const gauge::ElementKind kind = state.kind();
-    const bool two_axes = kind == gauge::ElementKind::slider ||
-                          kind == gauge::ElementKind::moving_image ||
-                          kind == gauge::ElementKind::sprite;
-    double got = 0;
-    if (source.empty()) {
-      if (two_axes) {
-        c.error(std::string("element ") + element + " is a " + kind_name(kind) + ": say .x or .y" +
-                (kind == gauge::ElementKind::sprite ? " or .rot" : ""));
-      }
-      got = state.value;
-    } else if ((source == "x" || source == "y") && two_axes) {
-      got = source == "x" ? state.x : state.y;
-    } else if (source == "rot" && kind == gauge::ElementKind::sprite) {
-      got = state.rotation;
-    } else if (source == "angle" && kind == gauge::ElementKind::needle) {
-      got = state.pose.angle;
-    } else {
-      c.error(std::string("element ") + element + " is a " + kind_name(kind) + ": it has no ." +
-              source);
-    }
-    std::string want_text = w[4].text;
-    double tolerance = -1;
-    if (const std::size_t tilde = want_text.find('~'); tilde != std::string::npos) {
-      tolerance = number_word(c, Word{want_text.substr(tilde + 1), false}, "tolerance");
-      want_text = want_text.substr(0, tilde);
-    }
-    const double want = number_word(c, Word{want_text, false}, "value");
-    check(c, close_enough(got, want, tolerance), "value " + w[3].text + " = " + w[4].text,
-          host::format_number(got));
-    return;
-  }
-
-  arity(c, w, 5, 5, "expect WHAT ID N V");
-  const std::size_t index = element_index(c, placement, w[3]);
-  const host::ElementState& state = *placement.elements()[index];
-  const Word& want = w[4];
-  auto require_kind = [&](gauge::ElementKind kind) {
-    if (state.kind() != kind) {
-      c.error("element " + w[3].text + " is a " + kind_name(state.kind()) + ", not a " +
-              kind_name(kind));
-    }
-  };
-
-  if (what == "image") {
-    require_kind(gauge::ElementKind::icon);
-    const int picture = integer_word(c, want, "picture index");
-    check(c, picture == state.picture, "image " + w[3].text + " = " + want.text,
-          std::to_string(state.picture));
-  } else if (what == "text") {
-    require_kind(gauge::ElementKind::string);
-    const std::string got = state.record.string.text;
-    check(c, got == want.text, "text " + w[3].text + " = " + quote(want.text), quote(got));
-  } else if (what == "font") {
-    require_kind(gauge::ElementKind::string);
-    const gauge::ELEMENT_STRING& s = state.record.string;
-    const std::string_view name(s.font_name, sizeof s.font_name);
-    const std::string got(name.substr(0, name.find('\0')));
-    check(c, got == want.text, "font " + w[3].text + " = " + quote(want.text), quote(got));
-  } else if (what == "colour") {
-    require_kind(gauge::ElementKind::string);
-    const std::uint32_t colour = unsigned_word(c, want, "colour");
-    const std::uint32_t got = state.record.string.text_colour;
-    check(c, colour == got, "colour " + w[3].text + " = " + hex(colour), hex(got));
-  } else if (what == "bitmap") {
-    const int bitmap = integer_word(c, want, "bitmap id");
-    const std::int32_t got = host.shown_bitmap(placement, index);
-    check(c, bitmap == got, "bitmap " + w[3].text + " = " + want.text, std::to_string(got));
-  } else if (what == "flag") {
-    const std::uint32_t flags = state.record.header.image_flags;
-    bool ok = false;
-    std::string got;
-    if (want.text == "hidden" || want.text == "shown") {
-      const bool hidden = (flags & gauge::IMAGE_HIDDEN) != 0;
-      ok = hidden == (want.text == "hidden");
-      got = hidden ? "hidden" : "shown";
-    } else if (want.text == "lit" || want.text == "unlit") {
-      const bool lit = (flags & gauge::IMAGE_LIT) != 0;
-      ok = lit == (want.text == "lit");
-      got = lit ? "lit" : "unlit";
-    } else {
-      c.error("usage: expect flag ID N hidden|shown|lit|unlit");
-    }
-    check(c, ok, "flag " + w[3].text + " " + want.text, got + " (flags " + hex(flags) + ")");
-  } else if (what == "drawn") {
-    if (want.text != "yes" && want.text != "no") c.error("usage: expect drawn ID N yes|no");
-    const bool drawn = host.drawn(placement, index);
-    check(c, drawn == (want.text == "yes"), "drawn " + w[3].text + " " + want.text,
-          drawn ? "yes" : "no");
-  }
+  if (w.size() < least || w.size() > most) c.usage_error();
+  found->handler(c, w);
 }
 
 }  // namespace bench

@@ -38,6 +38,9 @@ struct Word {
 };
 std::vector<Word> split_line(std::string_view line);
 
+// The usage of every command and expectation of the scenario language, in the order of its table.
+std::vector<std::string> language_usages();
+
 class ScenarioRunner {
  public:
   explicit ScenarioRunner(std::ostream& out, ModuleResolver resolver = find_module);
@@ -69,7 +72,6 @@ class ScenarioRunner {
 
  private:
   void command(Context& context, const std::vector<Word>& words);
-  void expect(Context& context, const std::vector<Word>& words);
   void check(Context& context, bool ok, const std::string& expected, const std::string& got);
 
   std::ostream& out_;

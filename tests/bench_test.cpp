@@ -1,6 +1,8 @@
 // Scenario scripts: their words, their errors and how expectations report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <sstream>
 
 #include "bench/panel_config.h"
@@ -21,6 +23,48 @@ TEST(ScriptWords, QuotesEscapesAndComments) {
   EXPECT_TRUE(words[4].quoted);
   EXPECT_TRUE(bench::split_line("   # only a comment").empty());
   EXPECT_THROW(bench::split_line(R"(atc "N123)"), std::invalid_argument);
+}
+
+// The README's table of the scenario language names every form the runner knows, as the runner
+// words its usage messages, and no other.
+TEST(Scenario, TheReadmeTableIsTheLanguage) {
+  std::ifstream readme(README_FILE);
+  ASSERT_TRUE(readme) << README_FILE;
+  std::vector<std::string> documented;
+  std::string line;
+  bool in_section = false, in_table = false;
+  while (std::getline(readme, line)) {
+    if (line.rfind("## ", 0) == 0) in_section = line == "## Writing a scenario";
+    if (!in_section) continue;
+    if (line.rfind("| command |", 0) == 0) {
+      in_table = true;
+      continue;
+    }
+    if (!in_table || line.rfind("|---", 0) == 0) continue;
+    if (line.rfind("|", 0) != 0) break;
+    // The first cell, where a | inside code is written \|.
+    std::string cell;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '|') {
+        cell += '|';
+        ++i;
+      } else if (line[i] == '|') {
+        break;
+      } else {
+        cell += line[i];
+      }
+    }
+    for (std::size_t open = cell.find('`'); open != std::string::npos;) {
+      const std::size_t close = cell.find('`', open + 1);
+      ASSERT_NE(close, std::string::npos) << line;
+      documented.push_back(cell.substr(open + 1, close - open - 1));
+      open = cell.find('`', close + 1);
+    }
+  }
+  std::vector<std::string> known = bench::language_usages();
+  std::sort(documented.begin(), documented.end());
+  std::sort(known.begin(), known.end());
+  EXPECT_EQ(documented, known);
 }
 
 TEST(Scenario, ScriptErrorsNameTheFileAndLine) {
@@ -48,6 +92,13 @@ TEST(Scenario, ScriptErrorsNameTheFileAndLine) {
       {"expect nothing\n", "t.scenario:1: unknown expectation \"nothing\""},
       {"fail 0 on\n", "t.scenario:1: failure kind 0 out of range 1..255"},
       {"update 800000005\n", "t.scenario:1: cycle count 800000005 out of range 0..1555200"},
+      // Usage messages come from the language's table, every form of a command in one.
+      {"setvar 1\n", "t.scenario:1: usage: setvar NUMBER VALUE / setvar \"NAME\" VALUE"},
+      {"sim maybe\n", "t.scenario:1: usage: sim on|off"},
+      {"expect\n", "t.scenario:1: usage: expect WHAT ..."},
+      {"module Fixture_Instr\nplace a All_Kinds\nexpect drawn a 2 maybe\n",
+       "t.scenario:3: usage: expect drawn ID N yes|no"},
+      {"expect value a 2\n", "t.scenario:1: usage: expect value ID N[.x|.y|.rot|.angle] V[~TOL]"},
   };
   for (const auto& c : cases) {
     std::ostringstream out;
