@@ -166,13 +166,33 @@ constexpr MOUSERECT mouse[] = {gauge_area(), end_area(), end_list()};
 constinit const GAUGEHDR broken =
     gauge_header("Broken", 50, elements<broken_parts::face>, broken_parts::mouse);
 
+// Lamps: the blue picture three times on the plain face, flagged lit by the panel light (left),
+// bright (middle) and neither (right).
+namespace lamps_parts {
+extern const ELEMENT_STATIC_IMAGE lit;
+extern const ELEMENT_STATIC_IMAGE bright;
+extern const ELEMENT_STATIC_IMAGE unlit;
+
+constinit const ELEMENT_STATIC_IMAGE face =
+    static_image(1, {0, 0}, FLAGS_PLAIN, elements<lit, bright, unlit>);
+constinit const ELEMENT_STATIC_IMAGE lit = static_image(20, {4, 4}, FLAGS_LIT);
+constinit const ELEMENT_STATIC_IMAGE bright = static_image(20, {28, 4}, FLAGS_BRIGHT);
+constinit const ELEMENT_STATIC_IMAGE unlit = static_image(20, {52, 4}, FLAGS_PLAIN);
+
+constexpr MOUSERECT mouse[] = {gauge_area(), end_area(), end_list()};
+}  // namespace lamps_parts
+
+constinit const GAUGEHDR lamps =
+    gauge_header("Lamps", 50, elements<lamps_parts::face>, lamps_parts::mouse);
+
 }  // namespace render_fixture
 
 extern "C" {
 
 GAUGE_EXPORT gauge::ImportTable ImportTable = {{gauge::IMPORT_TABLE_HOST, nullptr}, {0, nullptr}};
 
-GAUGE_EXPORT extern const gauge::GaugesLinkageOf<4> Linkage;
-constinit const gauge::GaugesLinkageOf<4> Linkage = gauge::declare::linkage(
-    render_fixture::dial, render_fixture::drums, render_fixture::readouts, render_fixture::broken);
+GAUGE_EXPORT extern const gauge::GaugesLinkageOf<5> Linkage;
+constinit const gauge::GaugesLinkageOf<5> Linkage =
+    gauge::declare::linkage(render_fixture::dial, render_fixture::drums, render_fixture::readouts,
+                            render_fixture::broken, render_fixture::lamps);
 }

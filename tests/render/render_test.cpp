@@ -158,12 +158,32 @@ TEST_F(Render, HiddenElementVanishesAndComesBack) {
   EXPECT_EQ(rgb(render().at(56, 8)), BLUE);
 }
 
-TEST_F(Render, NightDimsWhatIsNotLit) {
-  show("Dial");
-  const Rgb face = rgb(render({.night = true}).at(30, 58));
+// At night a lamp keeps its light when the panel light reaches it or it is bright; what is
+// neither dims towards the night's blue, as the face around them does.
+TEST_F(Render, NightDimsOnlyWhatIsNeitherLitNorBright) {
+  show("Lamps");
+  const Image day = render();
+  const Image night = render({.night = true});
+  const struct {
+    const char* lamp;
+    int x;
+    bool keeps_light;
+  } lamps[] = {{"lit", 8, true}, {"bright", 32, true}, {"unlit", 56, false}};
+  for (const auto& lamp : lamps) {
+    EXPECT_EQ(rgb(day.at(lamp.x, 8)), BLUE) << lamp.lamp;
+    const Rgb shown = rgb(night.at(lamp.x, 8));
+    if (lamp.keeps_light) {
+      EXPECT_EQ(shown, BLUE) << lamp.lamp;
+    } else {
+      EXPECT_EQ(shown.r, 0) << lamp.lamp;
+      EXPECT_EQ(shown.g, 0) << lamp.lamp;
+      EXPECT_LT(shown.b, BLUE.b / 2) << lamp.lamp;
+    }
+  }
+  const Rgb face = rgb(night.at(30, 40));
   EXPECT_LT(face.r, FACE.r / 2);
   EXPECT_GT(face.b, face.r) << "night light is blue";
-  EXPECT_EQ(rgb(render({.night = true}).at(56, 8)), BLUE) << "the lamp is lit";
+  EXPECT_TRUE(warnings_.empty());
 }
 
 TEST_F(Render, GaugeDrawsAtItsPlacedPositionAndWidth) {

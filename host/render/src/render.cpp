@@ -127,6 +127,12 @@ class Surfaces {
   std::map<const Image*, Entry> dimmed_;
 };
 
+// At night the panel light reaches what is lit by it, and what is bright gives its own light (a
+// lamp, a lit legend): both keep their day colours. Everything else dims.
+bool keeps_light_at_night(std::uint32_t image_flags) {
+  return (image_flags & (gauge::IMAGE_LIT | gauge::IMAGE_BRIGHT)) != 0;
+}
+
 // A gauge as laid on the window, with the placement it lays out.
 struct Layout : GaugeLayout {
   const Placement* placement;
@@ -262,7 +268,7 @@ class Painter {
     const ElementState& state = *placement.elements()[index];
     const ElementRecord& r = state.record;
     const gauge::PIXPOINT at = r.header.position;
-    const bool dim = options_.night && (r.header.image_flags & gauge::IMAGE_LIT) == 0;
+    const bool dim = options_.night && !keeps_light_at_night(r.header.image_flags);
 
     if (r.header.kind == gauge::ElementKind::string) {
       draw_string(cr, state, dim);

@@ -84,7 +84,7 @@ struct Options {
   // The canvas; 0 reaches from the window's origin to the far edge of its farthest gauge.
   int width = 0;
   int height = 0;
-  // Elements that are not lit (image flag 0x4000) dimmed as under the panel's night lighting.
+  // Elements neither lit by the panel light (image flag 0x4000) nor bright (0x4) dimmed: night.
   bool night = false;
   // Mouse rectangles outlined: parent areas in amber, click boxes in cyan.
   bool hotspots = false;
