@@ -4,9 +4,12 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
+#include "bench/demo.h"
+#include "bench/panel_config.h"
 #include "bench/probe.h"
 #include "bench/scenario.h"
 #include "host/render.h"
@@ -78,6 +81,42 @@ void tooltips(host::Host& host, host::Placement& placement,
   }
 }
 
+// What the demo's pilot does at each gauge once the panel is up (its MODULE.cockpit over its
+// MODULE.cfg), by gauge name: the same lines for the gauge placed alone as "g", every other line
+// left blank so that a mistake still names its line. A radio that comes up switched off is
+// shown as the demo shows it, switched on.
+std::map<std::string, std::string> cockpit_by_gauge(const fs::path& cfg, const fs::path& cockpit) {
+  std::map<std::string, std::string> by_gauge;
+  std::string panel_text;
+  std::string actions;
+  if (!read_file(cfg.string(), panel_text) || !read_file(cockpit.string(), actions)) return {};
+  std::map<std::string, std::string> names;  // "w4.gauge0" -> "COM1_Radio"
+  for (const PanelWindow& window : read_panel_config(cfg.string(), panel_text).windows) {
+    for (std::size_t i = 0; i < window.gauges.size(); ++i) {
+      names["w" + std::to_string(window.number) + ".gauge" + std::to_string(i)] =
+          window.gauges[i].gauge;
+    }
+  }
+  std::istringstream lines(actions);
+  std::vector<std::string> all;
+  for (std::string line; std::getline(lines, line);) all.push_back(line);
+  for (std::size_t n = 0; n < all.size(); ++n) {
+    std::istringstream words(all[n]);
+    std::string command;
+    std::string id;
+    words >> command >> id;
+    const auto named = names.find(id);
+    if (named == names.end()) continue;
+    std::string& text = by_gauge[named->second];
+    const std::size_t lines_before =
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    text.append(n - lines_before, '\n');
+    const std::size_t at = all[n].find(id);
+    text += all[n].substr(0, at) + "g" + all[n].substr(at + id.size()) + "\n";
+  }
+  return by_gauge;
+}
+
 struct Clicked {
   ClickArea area;
   std::vector<std::pair<host::Click, std::string>> sends;  // the events of each click it takes
@@ -128,6 +167,22 @@ class Cataloguer {
       if (!flight.empty()) runner.run_on_host(flight_file, flight);
     };
 
+    std::map<std::string, std::string> cockpit;
+    fs::path cockpit_file;
+    if (!options_.demo_dir.empty() && options_.vars.empty()) {
+      const fs::path demo = fs::path(options_.demo_dir) / lower(fs::path(path).stem().string());
+      cockpit_file = fs::path(demo).concat(".cockpit");
+      if (fs::exists(cockpit_file))
+        cockpit = cockpit_by_gauge(fs::path(demo).concat(".cfg"), cockpit_file);
+    }
+    // The gauge at rest as the demo's pilot left it.
+    auto settle = [&](const std::string& gauge) {
+      if (const auto found = cockpit.find(gauge); found != cockpit.end()) {
+        runner_.run_on_host(cockpit_file.string(), found->second);
+      }
+      for (int cycle = 0; cycle < SETTLE_CYCLES; ++cycle) runner_.host()->update();
+    };
+
     runner_.begin();
     std::vector<std::string> names;
     std::string module_name;
@@ -153,14 +208,14 @@ class Cataloguer {
         } else if (size && size->width < 40) {
           placed->width = size->width * 2;  // a 19-pixel button, large enough to make out
         }
-        runner_.host()->update();
+        settle(names[i]);
         const std::string file = (dir / (names[i] + ".png")).string();
         render(*runner_.host(), file, false);
         out_ << file << "\n";
         continue;
       }
       host::Host& host = *runner_.host();
-      host.update();
+      settle(names[i]);
       entry.width_mm = placed->header().width_mm;
       entry.size = root_size(*placed);
       tooltips(host, *placed, placed->mouse_areas(), entry.size.value_or(Size{}), entry.tips);

@@ -282,13 +282,15 @@ int check(const std::string& cfg) {
 
 int demo(const Options& options) {
   const std::string out = options.out.empty() ? "demo" : options.out;
+  Options settled = options;
+  if (!options.cycles_given) settled.cycles = bench::SETTLE_CYCLES;
   bench::ScenarioRunner runner(std::cout);
   for (const char* module : {"orvalen_instr", "zandrel_instr"}) {
     const fs::path dir = GAUGE_DEMO_DIR;
     const fs::path cockpit = dir / (std::string(module) + ".cockpit");
     const int status =
         render_panel((dir / (std::string(module) + ".cfg")).string(),
-                     (dir / (std::string(module) + ".flight")).string(), out, options, runner,
+                     (dir / (std::string(module) + ".flight")).string(), out, settled, runner,
                      fs::exists(cockpit) ? cockpit.string() : std::string());
     if (status != 0) return status;
   }
