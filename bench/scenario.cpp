@@ -137,7 +137,6 @@ struct ScenarioRunner::Context {
   host::Host* host = nullptr;
   host::Module* module = nullptr;
   std::uint32_t window = 0;
-  std::size_t events_seen = 0;
   // The usage of the line's command, every form of it, for its usage message.
   std::string usage;
 
@@ -160,7 +159,7 @@ using Context = ScenarioRunner::Context;
 
 std::uint32_t unsigned_word(const Context& c, const Word& word, const char* what) {
   auto value = host::parse_unsigned(word.text);
-  if (!value || word.quoted) c.error(std::string("bad ") + what + " \"" + word.text + "\"");
+  if (!value || word.quoted) c.error(std::string("bad ") + what + " " + host::quoted(word.text));
   return *value;
 }
 
@@ -170,14 +169,14 @@ int integer_word(const Context& c, const Word& word, const char* what) {
   if (negative) text.remove_prefix(1);
   auto value = host::parse_unsigned(text);
   if (!value || word.quoted || *value > 1000000) {
-    c.error(std::string("bad ") + what + " \"" + word.text + "\"");
+    c.error(std::string("bad ") + what + " " + host::quoted(word.text));
   }
   return negative ? -static_cast<int>(*value) : static_cast<int>(*value);
 }
 
 double number_word(const Context& c, const Word& word, const char* what) {
   auto value = host::parse_number(word.text);
-  if (!value || word.quoted) c.error(std::string("bad ") + what + " \"" + word.text + "\"");
+  if (!value || word.quoted) c.error(std::string("bad ") + what + " " + host::quoted(word.text));
   return *value;
 }
 
@@ -185,7 +184,7 @@ using Words = std::vector<Word>;
 
 host::Placement& placement_word(const Context& c, const Word& word) {
   host::Placement* placement = c.host->find(word.text);
-  if (placement == nullptr) c.error("no gauge placed as \"" + word.text + "\"");
+  if (placement == nullptr) c.error("no gauge placed as " + host::quoted(word.text));
   return *placement;
 }
 
@@ -199,8 +198,6 @@ std::size_t element_index(const Context& c, const host::Placement& placement, co
 }
 
 constexpr std::uint32_t MAX_UPDATE_CYCLES = 18 * 86400;
-
-std::string quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 const char* kind_name(gauge::ElementKind kind) {
   switch (kind) {
@@ -244,7 +241,7 @@ namespace {
 
 void module_command(Context& c, const Words& w) {
   const std::string path = c.resolve_module(w[1].text);
-  if (path.empty()) c.error("no module \"" + w[1].text + "\"");
+  if (path.empty()) c.error("no module " + host::quoted(w[1].text));
   c.module = &c.host->load_module(path);
 }
 
@@ -258,15 +255,16 @@ void place_command(Context& c, const Words& w) {
   std::string gauge_name = w[2].text;
   if (const std::size_t bang = gauge_name.find('!'); bang != std::string::npos) {
     const std::string path = c.resolve_module(gauge_name.substr(0, bang));
-    if (path.empty()) c.error("no module \"" + gauge_name.substr(0, bang) + "\"");
+    if (path.empty()) c.error("no module " + host::quoted(gauge_name.substr(0, bang)));
     module = &host.load_module(path);
     gauge_name = gauge_name.substr(bang + 1);
   }
   if (module == nullptr) c.error("place before any module line");
   if (module->find(gauge_name) == nullptr) {
-    c.error("module " + module->name() + " has no gauge \"" + gauge_name + "\"");
+    c.error("module " + module->name() + " has no gauge " + host::quoted(gauge_name));
   }
-  if (host.find(w[1].text) != nullptr) c.error("gauge \"" + w[1].text + "\" placed twice");
+  if (host.find(w[1].text) != nullptr)
+    c.error("gauge " + host::quoted(w[1].text) + " placed twice");
   int x = 0, y = 0, width = 0;
   std::optional<std::string> parameters;
   for (std::size_t i = 3; i < w.size();) {
@@ -281,7 +279,7 @@ void place_command(Context& c, const Words& w) {
       parameters = w[i + 1].text;
       i += 2;
     } else {
-      c.error("unexpected \"" + w[i].text + "\" in place");
+      c.error("unexpected " + host::quoted(w[i].text) + " in place");
     }
   }
   host::Placement& placement =
@@ -352,7 +350,7 @@ void click_command(Context& c, const Words& w) {
       if (repeats < 1 || repeats > 100000) c.error("repeat count out of range 1..100000");
       i += 2;
     } else {
-      c.error("unexpected \"" + w[i].text + "\" in click");
+      c.error("unexpected " + host::quoted(w[i].text) + " in click");
     }
   }
   c.host->click(placement, x, y, kind, repeats);
@@ -369,7 +367,7 @@ void tooltip_command(Context& c, const Words& w) {
   host::Placement& placement = placement_word(c, w[1]);
   const std::string text =
       c.host->tooltip(placement, integer_word(c, w[2], "x"), integer_word(c, w[3], "y"));
-  if (c.tracing()) c.out() << "== tooltip " << quote(text) << "\n";
+  if (c.tracing()) c.out() << "== tooltip " << host::quoted(text) << "\n";
 }
 
 void snapshot_command(Context& c, const Words& w) {
@@ -380,18 +378,43 @@ void snapshot_command(Context& c, const Words& w) {
 
 // The expectations: "expect WHAT ...", words counted from "expect".
 
+// One word of `expect events`: "66241", "66042=271", "window:0", "play:30". Anything else is a
+// mistake in the script, not an expectation that fails.
+host::Event event_word(const Context& c, const Word& word) {
+  const std::string& text = word.text;
+  auto number = [&](std::string_view part) {
+    auto value = host::parse_unsigned(part);
+    if (!value || word.quoted) {
+      c.error("bad event " + host::quoted(text) +
+              " (an event is ID, ID=VALUE, window:IDENT or play:ID; none alone)");
+    }
+    return *value;
+  };
+  for (const auto& [prefix, kind] :
+       {std::pair{std::string_view("window:"), host::Event::Kind::window},
+        std::pair{std::string_view("play:"), host::Event::Kind::sound}}) {
+    if (std::string_view(text).substr(0, prefix.size()) == prefix) {
+      return {kind, number(std::string_view(text).substr(prefix.size())), 0};
+    }
+  }
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos) return {host::Event::Kind::key, number(text), 0};
+  return {host::Event::Kind::key, number(std::string_view(text).substr(0, equals)),
+          number(std::string_view(text).substr(equals + 1))};
+}
+
 void expect_events(Context& c, const Words& w) {
   std::string want;
   for (std::size_t i = 2; i < w.size(); ++i) {
     if (w[i].text == "none" && w.size() == 3) break;
-    want += (want.empty() ? "" : " ") + w[i].text;
+    want += (want.empty() ? "" : " ") + host::to_string(event_word(c, w[i]));
   }
+  // What is read here is consumed: a long run holds only what came since the last look.
   std::string got;
-  const auto& events = c.host->events();
-  for (std::size_t i = c.events_seen; i < events.size(); ++i) {
-    got += (got.empty() ? "" : " ") + host::to_string(events[i]);
+  for (const host::Event& event : c.host->events()) {
+    got += (got.empty() ? "" : " ") + host::to_string(event);
   }
-  c.events_seen = events.size();
+  c.host->clear_events();
   c.check(want == got, "events " + (want.empty() ? "none" : want), got.empty() ? "none" : got);
 }
 
@@ -409,7 +432,7 @@ void expect_tooltip(Context& c, const Words& w) {
   const int x = integer_word(c, w[3], "x");
   const int y = integer_word(c, w[4], "y");
   const std::string got = c.host->tooltip(placement, x, y);
-  c.check(w[5].text == got, "tooltip " + quote(w[5].text), quote(got));
+  c.check(w[5].text == got, "tooltip " + host::quoted(w[5].text), host::quoted(got));
 }
 
 void expect_value(Context& c, const Words& w) {
@@ -487,7 +510,8 @@ void expect_text(Context& c, const Words& w) {
   const ElementWords e = element_words(c, w);
   require_kind(c, w, e.state, gauge::ElementKind::string);
   const std::string got = e.state.record.string.text;
-  c.check(got == w[4].text, "text " + w[3].text + " = " + quote(w[4].text), quote(got));
+  c.check(got == w[4].text, "text " + w[3].text + " = " + host::quoted(w[4].text),
+          host::quoted(got));
 }
 
 void expect_font(Context& c, const Words& w) {
@@ -496,7 +520,8 @@ void expect_font(Context& c, const Words& w) {
   const gauge::ELEMENT_STRING& s = e.state.record.string;
   const std::string_view name(s.font_name, sizeof s.font_name);
   const std::string got(name.substr(0, name.find('\0')));
-  c.check(got == w[4].text, "font " + w[3].text + " = " + quote(w[4].text), quote(got));
+  c.check(got == w[4].text, "font " + w[3].text + " = " + host::quoted(w[4].text),
+          host::quoted(got));
 }
 
 void expect_colour(Context& c, const Words& w) {
@@ -594,6 +619,36 @@ std::vector<std::string> language_usages() {
   return usages;
 }
 
+namespace {
+
+// The number of the script's last `expect events` line, 0 when it has none.
+int last_events_expectation(std::string_view text) {
+  int last = 0;
+  int line = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    ++line;
+    const std::string_view content = text.substr(start, end - start);
+    if (content.find("events") != std::string_view::npos) {
+      try {
+        const std::vector<Word> words = split_line(content);
+        if (words.size() >= 2 && words[0].text == "expect" && words[1].text == "events") {
+          last = line;
+        }
+      } catch (const std::invalid_argument&) {
+        // The run stops at this line with its message.
+      }
+    }
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+  return last;
+}
+
+}  // namespace
+
 ScenarioRunner::ScenarioRunner(std::ostream& out, ModuleResolver resolver)
     : out_(out), resolver_(std::move(resolver)) {}
 
@@ -601,7 +656,9 @@ ScenarioRunner::~ScenarioRunner() = default;
 
 void ScenarioRunner::run(const std::string& file, std::string_view text) {
   begin();
-  run_on_host(file, text);
+  // Nobody reads the host's events after a whole script: those that no later `expect events`
+  // asks for are not kept.
+  run_lines(file, text, last_events_expectation(text));
 }
 
 void ScenarioRunner::begin() {
@@ -612,6 +669,12 @@ void ScenarioRunner::begin() {
 
 void ScenarioRunner::run_on_host(const std::string& file, std::string_view text) {
   if (!host_) begin();
+  host_->set_event_recording(true);
+  run_lines(file, text, std::nullopt);
+}
+
+void ScenarioRunner::run_lines(const std::string& file, std::string_view text,
+                               std::optional<int> last_read) {
   Context context(*this, file);
   context.host = host_.get();
   std::size_t start = 0;
@@ -625,11 +688,12 @@ void ScenarioRunner::run_on_host(const std::string& file, std::string_view text)
     } catch (const std::invalid_argument& e) {
       context.error(e.what());
     }
+    if (last_read) host_->set_event_recording(context.line <= *last_read);
     if (!words.empty()) {
       host::set_fault_location(file + ":" + std::to_string(context.line));
       if (trace_) {
         out_ << "== " << file << ":" << context.line << ":";
-        for (const Word& w : words) out_ << " " << (w.quoted ? quote(w.text) : w.text);
+        for (const Word& w : words) out_ << " " << (w.quoted ? host::quoted(w.text) : w.text);
         out_ << "\n";
       }
       try {
@@ -657,8 +721,8 @@ void ScenarioRunner::check(Context& context, bool ok, const std::string& expecte
     return;
   }
   ++failed_;
-  out_ << context.file << ":" << context.line << ": expected " << expected << ", got " << got
-       << "\n";
+  out_ << host::printable(context.file) << ":" << context.line << ": expected "
+       << host::printable(expected) << ", got " << host::printable(got) << "\n";
 }
 
 void ScenarioRunner::command(Context& c, const std::vector<Word>& w) {
@@ -676,8 +740,8 @@ void ScenarioRunner::command(Context& c, const std::vector<Word>& w) {
     c.usage += (c.usage.empty() ? "" : " / ") + std::string(form.usage);
   }
   if (found == nullptr) {
-    if (expectation) c.error("unknown expectation \"" + w[1].text + "\"");
-    c.error("unknown command \"" + w[0].text + "\"");
+    if (expectation) c.error("unknown expectation " + host::quoted(w[1].text));
+    c.error("unknown command " + host::quoted(w[0].text));
   }
   if (w.size() < least || w.size() > most) c.usage_error();
   found->handler(c, w);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/numbers.h"
 
 namespace bench {
 
@@ -18,7 +20,7 @@ namespace bench {
 class ScriptError : public std::runtime_error {
  public:
   ScriptError(const std::string& file, int line, const std::string& message)
-      : std::runtime_error(file + ":" + std::to_string(line) + ": " + message) {}
+      : std::runtime_error(host::printable(file + ":" + std::to_string(line) + ": " + message)) {}
 };
 
 // Finds a module file by name ("Orvalen_Instr") or path; empty when there is none.
@@ -71,6 +73,8 @@ class ScenarioRunner {
   struct Context;
 
  private:
+  // The lines of a script on the host; past line `last_read` (when given) no event is recorded.
+  void run_lines(const std::string& file, std::string_view text, std::optional<int> last_read);
   void command(Context& context, const std::vector<Word>& words);
   void check(Context& context, bool ok, const std::string& expected, const std::string& got);
 

@@ -69,7 +69,7 @@ TEST(Scenario, TheReadmeTableIsTheLanguage) {
 
 TEST(Scenario, ScriptErrorsNameTheFileAndLine) {
   const struct {
-    const char* script;
+    std::string script;
     const char* message;
   } cases[] = {
       {"module Fixture_Instr\nupdte\n", "t.scenario:2: unknown command \"updte\""},
@@ -99,6 +99,17 @@ TEST(Scenario, ScriptErrorsNameTheFileAndLine) {
       {"module Fixture_Instr\nplace a All_Kinds\nexpect drawn a 2 maybe\n",
        "t.scenario:3: usage: expect drawn ID N yes|no"},
       {"expect value a 2\n", "t.scenario:1: usage: expect value ID N[.x|.y|.rot|.angle] V[~TOL]"},
+      // Control bytes in the author's text are shown, and a NUL cuts nothing short.
+      {std::string("upd\0ate\x01 3\n", 12), "t.scenario:1: unknown command \"upd\\x00ate\\x01\""},
+      {"module Fixture_Instr\nplace m Mouse\nexpect events 66241= =5\n",
+       "t.scenario:3: bad event \"66241=\" (an event is ID, ID=VALUE, window:IDENT or play:ID; "
+       "none alone)"},
+      {"module Fixture_Instr\nplace m Mouse\nexpect events 65883 none\n",
+       "t.scenario:3: bad event \"none\" (an event is ID, ID=VALUE, window:IDENT or play:ID; "
+       "none alone)"},
+      {"module Fixture_Instr\nplace m Mouse\nexpect events play:x\n",
+       "t.scenario:3: bad event \"play:x\" (an event is ID, ID=VALUE, window:IDENT or play:ID; "
+       "none alone)"},
   };
   for (const auto& c : cases) {
     std::ostringstream out;
@@ -135,12 +146,46 @@ expect tooltip m 5 5 "host:12290"
 expect help m 120 120 200
 expect text k 3 "000.0"
 expect drawn k 6 yes
-)");
+)"
+                           "expect text k 3 \"0\t0\x01\"\n"
+                           "click m 10 10\n"
+                           "expect events 65883=0 0xFFB8\n");
   EXPECT_EQ(runner.passed(), 9);
-  EXPECT_EQ(runner.failed(), 2);
+  EXPECT_EQ(runner.failed(), 4);
   EXPECT_EQ(out.str(),
             "t.scenario:9: expected value 2 = 31, got 32\n"
-            "t.scenario:16: expected events 65883, got none\n");
+            "t.scenario:16: expected events 65883, got none\n"
+            "t.scenario:21: expected text 3 = \"0\\x090\\x01\", got \"000.0\"\n"
+            "t.scenario:23: expected events 65883 65464, got 65883\n");
+}
+
+TEST(Scenario, AModuleThatIsNoLibraryIsNamedOnce) {
+  host::Host host;
+  try {
+    host.load_module("/dev/null");
+    ADD_FAILURE() << "/dev/null loaded";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "/dev/null: file too short");
+  }
+}
+
+// Events nobody will read are not kept, and those read are let go: a long script of repeated
+// clicks holds no more than one line's events.
+TEST(Scenario, EventsAreKeptOnlyUntilRead) {
+  std::ostringstream out;
+  bench::ScenarioRunner runner(out, fixture_resolver);
+  std::string script = "module Fixture_Instr\nplace m Mouse\nopen 0\n";
+  for (int i = 0; i < 20; ++i) script += "click m 10 10 repeat 1000\n";
+  runner.run("t.scenario", script + "expect events none\n");
+  EXPECT_EQ(runner.failed(), 1);  // the clicks were asked for, and were kept
+  runner.run("t.scenario", script);
+  EXPECT_TRUE(runner.host()->events().empty());
+  runner.run("t.scenario", script + "expect events none\nclick m 10 10 repeat 1000\n");
+  EXPECT_TRUE(runner.host()->events().empty());
+  runner.run_on_host("u.scenario", "click m 10 10\n");  // a caller that reads them afterwards
+  EXPECT_EQ(runner.host()->events().size(), 1u);
+  runner.run_on_host("u.scenario", "click m 10 10\nexpect events 65883\n");
+  EXPECT_TRUE(runner.host()->events().empty());
 }
 
 TEST(Scenario, TraceShowsEveryHostCall) {

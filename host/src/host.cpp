@@ -501,7 +501,18 @@ Host::Pointer Host::pointer(const Placement& placement, int x, int y) const {
   return pointer;
 }
 
-void Host::record(Event event) { events_.push_back(event); }
+void Host::clear_events() {
+  constexpr std::size_t KEPT_CAPACITY = 4096;
+  if (events_.capacity() > KEPT_CAPACITY) {
+    std::vector<Event>().swap(events_);
+  } else {
+    events_.clear();
+  }
+}
+
+void Host::record(Event event) {
+  if (recording_events_) events_.push_back(event);
+}
 
 void Host::trace(std::string_view line) {
   if (trace_ != nullptr) *trace_ << line << '\n';

@@ -30,7 +30,11 @@ void close_library(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
 #else
 void* open_library(const std::string& path, std::string& error) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) error = dlerror();
+  if (handle == nullptr) {
+    // dlerror names the file itself ("PATH: invalid ELF header"); the caller names it once.
+    error = dlerror();
+    if (error.compare(0, path.size() + 2, path + ": ") == 0) error.erase(0, path.size() + 2);
+  }
   return handle;
 }
 void* library_symbol(void* handle, const char* name) { return dlsym(handle, name); }

@@ -85,7 +85,10 @@ class Host {
 
   Aircraft& aircraft() { return aircraft_; }
   const std::vector<Event>& events() const { return events_; }
-  void clear_events() { events_.clear(); }
+  // Forgets the events; a long list's memory goes too (a short one's is kept for reuse).
+  void clear_events();
+  // Off: events still take effect (the simulated aircraft, windows) but are not kept.
+  void set_event_recording(bool on) { recording_events_ = on; }
 
   // Gauges that wrote past a text the host handed them, since the last call: "Module!Gauge
   // (instance ID) wrote past the text of element N (257 bytes) in update N". The text was cut at
@@ -134,6 +137,7 @@ class Host {
   std::vector<std::unique_ptr<Placement>> placements_;
   std::map<std::uint32_t, Window> windows_;
   std::vector<Event> events_;
+  bool recording_events_ = true;
   std::vector<std::string> overruns_;
   bool tracking_tokens_ = false;
   std::set<std::uint32_t> tokens_read_;

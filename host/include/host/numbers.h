@@ -17,6 +17,13 @@ std::optional<double> parse_number(std::string_view text);
 // An unsigned integer in decimal or 0x hex.
 std::optional<std::uint32_t> parse_unsigned(std::string_view text);
 
+// A text in double quotes as a message shows it: `"` and `\` escaped as a script writes them,
+// control bytes (NUL among them) and DEL as \xNN, so that nothing cuts or garbles the message.
+std::string quoted(std::string_view text);
+
+// The text with every control byte and DEL written as \xNN: safe to print as a message.
+std::string printable(std::string_view text);
+
 // What a host variable's 32-bit integer member holds for a value.
 std::uint32_t integer_member(double value);
 
