@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "bench/companions.h"
 #include "bench/panel_config.h"
 #include "bench/probe.h"
 #include "frame/parameters.h"
@@ -119,6 +120,7 @@ class Checker {
         placed.push_back(std::move(*p));
       }
     }
+    missing_companions(panel);
   }
 
  private:
@@ -129,6 +131,64 @@ class Checker {
   }
   void error(int line, std::string message) {
     findings_.push_back({line, true, std::move(message)});
+  }
+
+  // A gauge whose module state comes from another gauge of its module, which the panel lacks.
+  void missing_companions(const PanelConfig& panel) {
+    std::vector<std::string> names;
+    for (const PanelWindow& window : panel.windows) {
+      for (const PanelGauge& gauge : window.gauges)
+        names.push_back(gauge.module + "!" + gauge.gauge);
+    }
+    for (const PanelWindow& window : panel.windows) {
+      for (const PanelGauge& gauge : window.gauges) {
+        const Companion* companion = companion_of(gauge.module, gauge.gauge);
+        if (companion == nullptr || companion_present(*companion, names)) continue;
+        std::string wanted;
+        for (std::size_t i = 0; i < companion->any_of.size(); ++i) {
+          wanted += std::string(i == 0 ? "" : " or ") + gauge.module + "!" +
+                    std::string(companion->any_of[i]);
+        }
+        warning(gauge.line, gauge.module + "!" + gauge.gauge + " needs " + wanted +
+                                " on the panel, which " + std::string(companion->why));
+      }
+    }
+  }
+
+  // " (did you mean NAME?)" for a gauge the module lacks: the closest of its own gauges, or one
+  // whose name begins with what was written; and where another module has a gauge of that very
+  // name, that module's.
+  std::string gauge_suggestion(const PanelGauge& gauge, const std::vector<std::string>& names) {
+    std::vector<std::string> ideas;
+    const std::string own = nearest(gauge.gauge, names);
+    if (!own.empty()) {
+      ideas.push_back(own.substr(std::string(" (did you mean ").size(),
+                                 own.size() - std::string(" (did you mean ").size() - 2));
+    } else {
+      const std::string wanted = lower(gauge.gauge);
+      for (const std::string& name : names) {
+        if (wanted.size() >= 4 && lower(name).rfind(wanted, 0) == 0) {
+          ideas.push_back(name);
+          break;
+        }
+      }
+    }
+    for (const std::string& other : module_names()) {
+      if (lower(other) == lower(gauge.module)) continue;
+      std::string path;
+      const PanelGauge probe{gauge.line, other, gauge.gauge, 0, 0, 0, 0, std::nullopt};
+      const std::string other_path = find_module(other);
+      if (other_path.empty()) continue;
+      const std::vector<std::string>* theirs = gauges_of(probe, path);
+      if (theirs != nullptr &&
+          std::find(theirs->begin(), theirs->end(), gauge.gauge) != theirs->end()) {
+        ideas.push_back(other + "!" + gauge.gauge);
+      }
+    }
+    if (ideas.empty()) return "";
+    std::string text = " (did you mean ";
+    for (std::size_t i = 0; i < ideas.size(); ++i) text += (i == 0 ? "" : " or ") + ideas[i];
+    return text + "?)";
   }
 
   static bool overlap(const Placed& a, const Placed& b) {
@@ -196,7 +256,7 @@ class Checker {
     const std::string name = gauge.module + "!" + gauge.gauge;
     if (std::find(names->begin(), names->end(), gauge.gauge) == names->end()) {
       error(gauge.line, "module " + gauge.module + " has no gauge \"" + gauge.gauge + "\"" +
-                            nearest(gauge.gauge, *names));
+                            gauge_suggestion(gauge, *names));
       return std::nullopt;
     }
     const GaugeFacts& f = facts(path, gauge.gauge);
@@ -273,11 +333,16 @@ class Checker {
                    const std::string& active, const GaugeFacts& f) {
     host::Placement& button = place_alone(runner_, path, gauge.gauge, &text);
     host::Host& host = *runner_.host();
-    std::vector<std::pair<std::string, std::uint32_t>> named;
+    struct Named {
+      std::string what;  // "opens": the button opens window N
+      std::uint32_t ident;
+      std::string when;  // after the window's number
+    };
+    std::vector<Named> named;
     for (const host::Event& event : host.events()) {
       if (event.kind == host::Event::Kind::key &&
           event.id == gauge::parameters::EVENT_CLOSE_WINDOW) {
-        named.emplace_back("closes when the panel first comes up", event.value);
+        named.push_back({"closes", event.value, " when the panel first comes up"});
       }
     }
     const std::int32_t picture = button.elements().front()->record.header.bitmap_id;
@@ -290,19 +355,22 @@ class Checker {
       for (const host::Event& event : host.events()) {
         if (event.kind != host::Event::Kind::key) continue;
         if (event.id == gauge::parameters::EVENT_OPEN_WINDOW)
-          named.emplace_back("opens", event.value);
+          named.push_back({"opens", event.value, ""});
         if (event.id == gauge::parameters::EVENT_CLOSE_WINDOW)
-          named.emplace_back("closes", event.value);
+          named.push_back({"closes", event.value, ""});
         if (event.id == gauge::parameters::EVENT_TOGGLE_WINDOW) {
-          named.emplace_back("toggles", event.value);
+          named.push_back({"toggles", event.value, ""});
         }
       }
     }
     std::set<std::uint32_t> reported;
-    for (const auto& [what, ident] : named) {
-      if (idents_.count(ident) == 0 && reported.insert(ident).second) {
-        warning(gauge.line, gauge.module + "!" + gauge.gauge + " " + what + " window " +
-                                std::to_string(ident) + ", which this panel does not have");
+    for (const Named& n : named) {
+      if (idents_.count(n.ident) == 0 && reported.insert(n.ident).second) {
+        warning(gauge.line, gauge.module + "!" + gauge.gauge + " " + n.what + " window " +
+                                std::to_string(n.ident) +
+                                (n.when.empty() ? ", which this panel does not have"
+                                                : n.when + "; this panel has no window " +
+                                                      std::to_string(n.ident)));
       }
     }
 

@@ -259,7 +259,14 @@ bool copies_share_state(ScenarioRunner& runner, const std::string& module_path,
   host::Module& module = host.load_module(module_path);
   host::Placement& first = host.place("a", module, gauge, 0);
   host::Placement& second = host.place("b", module, gauge, 0);
+  host.set_token_tracking(true);
   host.open_window(0);
+  host.update();
+  // A token at zero can hide a change of state: a clock at midnight shows what a stopwatch at
+  // zero shows. What the gauge reads is moved off zero first, the same for both copies.
+  for (std::uint32_t token : host.tokens_read()) {
+    if (host.aircraft().token(token) == 0) host.aircraft().set_token(token, 1);
+  }
   host.update();
   auto shown = [&] {
     std::ostringstream out;
