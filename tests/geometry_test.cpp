@@ -140,6 +140,14 @@ TEST(Geometry, WorkedCases) {
       {"to_decimal_places(-2.5, 0)", to_decimal_places(-2.5, 0), -3, 0},
       {"to_decimal_places(1234.5678, -2)", to_decimal_places(1234.5678, -2), 1200, 1e-9},
       {"to_decimal_places(0.125, 2)", to_decimal_places(0.125, 2), 0.13, 1e-12},
+      {"to_decimal_places(1.5, 30)", to_decimal_places(1.5, 30), 1.5, 0},
+      {"to_decimal_places(1.5, 400)", to_decimal_places(1.5, 400), 1.5, 0},
+      {"to_decimal_places(-1e-300, 2000000000)", to_decimal_places(-1e-300, 2000000000), -1e-300,
+       0},
+      {"to_decimal_places(0.001, 2)", to_decimal_places(0.001, 2), 0, 0},
+      {"to_decimal_places(0.004, 5)", to_decimal_places(0.004, 5), 0.004, 1e-18},
+      {"to_decimal_places(1e300, -2000000000)", to_decimal_places(1e300, -2000000000), 0, 0},
+      {"to_decimal_places(0, 2000000000)", to_decimal_places(0, 2000000000), 0, 0},
       {"turn_radius(120, 30)", turn_radius(120, 30), 0.3633, 5e-5},
       {"bank_for_radius of that radius", bank_for_radius(120, turn_radius(120, 30)), 30, 1e-9},
       {"a bank below 1 counts as 1", turn_radius(120, -0.25), turn_radius(120, 1), 0},
@@ -180,6 +188,8 @@ TEST(Geometry, WorkedCases) {
        0, 0},
   };
   for (const auto& c : cases) EXPECT_NEAR(c.got, c.expected, c.tolerance) << c.what;
+  EXPECT_EQ(to_decimal_places(-INFINITY, 3), -INFINITY);
+  EXPECT_TRUE(std::isnan(to_decimal_places(NAN, 2000000000)));
 
   Point p1{}, p2{};
   EXPECT_EQ(gc_course_circle_intersection(0, 0, 90, 0, 1, 30, &p1.lat, &p1.lon, &p2.lat, &p2.lon),
@@ -454,6 +464,62 @@ TEST(Geometry, MeridianAndParallelCrossings) {
   EXPECT_LT(x, 10);
   EXPECT_EQ(gc_segment_parallel_crossing(0, 0, 10, 10, 20, &x), 0);
   EXPECT_EQ(gc_segment_parallel_crossing(0, 0, 10, 10, -60, &x), 0);
+  // A long leg far from the poles: it crosses 19.08 N about 1,359 NM out, at 35.56 E.
+  ASSERT_EQ(gc_segment_parallel_crossing(-2.95, 40.93, 76.71, -54.45, 19.08, &x), 1);
+  EXPECT_NEAR(x, 35.56, 0.01);
+}
+
+// Legs of 600 to 9,000 NM against a parallel, the crossing found by walking the leg as vectors:
+// where the walk crosses the parallel there is one crossing on the leg, and the answer is it;
+// where it does not, none.
+TEST(Geometry, SegmentParallelCrossingOnLongLegs) {
+  std::mt19937_64 random(21);
+  std::uniform_real_distribution<double> latitude(-80, 80), longitude(-180, 180);
+  int crossed = 0, missed = 0;
+  for (int n = 0; n < 2000; ++n) {
+    const double lat1 = latitude(random), lon1 = longitude(random);
+    const double lat2 = latitude(random), lon2 = longitude(random);
+    const double parallel = latitude(random);
+    const Vec p1 = at(lat1, lon1), p2 = at(lat2, lon2);
+    const double leg = arc(p1, p2);
+    if (leg < 600 || leg > 9000) continue;
+    // The leg's points by the angle from point 1, in the plane of the two points.
+    const Vec towards = unit(p2 - dot(p1, p2) * p1);
+    auto point = [&](double t) {
+      const double a = t * leg / kNmPerRad;
+      return std::cos(a) * p1 + std::sin(a) * towards;
+    };
+    int changes = 0;
+    double where = 0;
+    constexpr int STEPS = 4000;
+    double before = point(0).z - std::sin(parallel * kRad);
+    bool near_touch = std::fabs(before) < 1e-4;
+    for (int i = 1; i <= STEPS; ++i) {
+      const Vec p = point(double(i) / STEPS);
+      const double now = p.z - std::sin(parallel * kRad);
+      near_touch = near_touch || std::fabs(now) < 1e-4;
+      if ((before < 0) != (now < 0)) {
+        ++changes;
+        where = std::atan2(p.y, p.x) / kRad;
+      }
+      before = now;
+    }
+    if (near_touch) continue;  // grazing the parallel or ending on it: either answer holds
+    double x = -999;
+    const int found = gc_segment_parallel_crossing(lat1, lon1, lat2, lon2, parallel, &x);
+    if (changes == 0) {
+      EXPECT_EQ(found, 0) << lat1 << " " << lon1 << " " << lat2 << " " << lon2 << " " << parallel;
+      ++missed;
+    } else {
+      ASSERT_EQ(found, 1) << lat1 << " " << lon1 << " " << lat2 << " " << lon2 << " " << parallel;
+      if (changes == 1) {
+        EXPECT_LT(angle_apart(x, where), 0.5);
+      }
+      ++crossed;
+    }
+  }
+  EXPECT_GT(crossed, 100);
+  EXPECT_GT(missed, 100);
 }
 
 TEST(Geometry, SunAndTime) {

@@ -34,6 +34,33 @@ constexpr ELEMENT_SLIDER vertical_slider(std::int32_t bitmap, PIXPOINT position,
   };
 }
 
+// A hook lever the module holds itself: it shows down once the hook is lowered and up once it
+// is raised, and a click moves it at once. The hook has one toggle, so a click sends it only
+// when the lever really moves, and the lever then keeps the click's position until the hook
+// has left the end it was at.
+struct HookLever {
+  bool (*lowered)(double hook);
+  bool (*raised)(double hook);
+  int down = 0;
+  bool awaiting_hook = false;
+
+  int follow(double hook) {
+    if (awaiting_hook && !(down == 1 ? raised(hook) : lowered(hook))) awaiting_hook = false;
+    if (!awaiting_hook) {
+      if (lowered(hook) && down == 0) down = 1;
+      if (raised(hook) && down == 1) down = 0;
+    }
+    return down;
+  }
+
+  void move(int to) {
+    if (down == to) return;
+    trigger_key_event(TOGGLE_TAIL_HOOK);
+    down = to;
+    awaiting_hook = true;
+  }
+};
+
 }  // namespace
 
 // Landing gear lever: down from a gear handle of 16000 on.
@@ -59,26 +86,14 @@ constinit const GAUGEHDR gear_lever =
 // Tail hook lever: the module's own lever, which follows the hook with some play (down past
 // 0.7, up below 0.3), so that it does not flicker while the hook swings.
 namespace tail_hook_parts {
-int lever_down = 0;
-bool awaiting_hook = false;  // a click's command, until the hook leaves the end it was at
+HookLever lever_state{[](double hook) { return hook > 0.7; },
+                      [](double hook) { return hook < 0.3; }};
 
-double FSAPI lever(ELEMENT_ICON* icon) {
-  const double hook = icon->source.value;
-  if (awaiting_hook && !(lever_down == 1 ? hook < 0.3 : hook > 0.7)) awaiting_hook = false;
-  if (!awaiting_hook) {
-    if (hook > 0.7 && lever_down == 0) lever_down = 1;
-    if (hook < 0.3 && lever_down == 1) lever_down = 0;
-  }
-  return lever_down;
-}
+double FSAPI lever(ELEMENT_ICON* icon) { return lever_state.follow(icon->source.value); }
 
 template <int Down>
 std::int32_t FSAPI move(MOUSE_CLICK*, std::uint32_t) {
-  // The hook has one toggle: sent only when the lever really moves.
-  if (lever_down == Down) return 0;
-  trigger_key_event(TOGGLE_TAIL_HOOK);
-  lever_down = Down;
-  awaiting_hook = true;
+  lever_state.move(Down);
   return 0;
 }
 
@@ -145,7 +160,16 @@ namespace gear_hook_flaps_parts {
 int flaps_notch = 0;
 
 double FSAPI gear(ELEMENT_ICON* icon) { return icon->source.value > 16000 ? 1 : 0; }
-double FSAPI hook(ELEMENT_ICON* icon) { return icon->source.value >= 0.2 ? 1 : 0; }
+// The hook's lever shows down from 0.2 and holds a click as the tail hook lever does.
+HookLever hook_state{[](double hook) { return hook >= 0.2; },
+                     [](double hook) { return hook < 0.2; }};
+double FSAPI hook(ELEMENT_ICON* icon) { return hook_state.follow(icon->source.value); }
+
+template <int Down>
+std::int32_t FSAPI move_hook(MOUSE_CLICK*, std::uint32_t) {
+  hook_state.move(Down);
+  return 0;
+}
 
 // Each notch of the flaps handle, with a little room either side; in between, the notch stays.
 double FSAPI flaps(ELEMENT_ICON* icon) {
@@ -193,8 +217,8 @@ constexpr MOUSERECT mouse[] = {
     gauge_area(43824),
     click_event({130, 0, 50, 120}, CURSOR_UP_ARROW, LEFT, GEAR_UP),
     click_event({130, 120, 50, 120}, CURSOR_DOWN_ARROW, LEFT, GEAR_DOWN),
-    click_event({69, 0, 50, 120}, CURSOR_UP_ARROW, LEFT, TOGGLE_TAIL_HOOK),
-    click_event({69, 120, 50, 120}, CURSOR_DOWN_ARROW, LEFT, TOGGLE_TAIL_HOOK),
+    click_callback({69, 0, 50, 120}, CURSOR_UP_ARROW, LEFT, move_hook<0>),
+    click_callback({69, 120, 50, 120}, CURSOR_DOWN_ARROW, LEFT, move_hook<1>),
     area({0, 0, 66, 240}, 43813),
     click_callback({0, 0, 66, 120}, CURSOR_UP_ARROW, LEFT, flaps_up),
     click_callback({0, 120, 66, 120}, CURSOR_DOWN_ARROW, LEFT, flaps_down),

@@ -33,11 +33,21 @@ void copy_point(double lat, double lon, double* lat_out, double* lon_out) {
 }  // namespace
 
 double to_decimal_places(double x, int n) {
+  if (!std::isfinite(x)) return x;
+  if (x == 0) return 0;
   const bool negative = x < 0;
   const double factor = n < 0 ? 0.1 : 10;
   const unsigned count = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+  // Going up, from 2^53 on a double holds whole numbers only: x has no more places to round.
+  // Going down, below a half the value rounds to 0 however far it goes on. Either comes within
+  // a few hundred steps, whatever n is.
+  constexpr double WHOLE = 9007199254740992.0;
   double y = std::fabs(x);
-  for (unsigned i = 0; i < count; ++i) y *= factor;
+  for (unsigned i = 0; i < count; ++i) {
+    y *= factor;
+    if (n > 0 && y >= WHOLE) return x;
+    if (n < 0 && y < 0.5) return negative ? -0.0 : 0.0;
+  }
   y = std::fmod(y, 1.0) < 0.5 ? std::floor(y) : std::ceil(y);
   for (unsigned i = 0; i < count; ++i) y /= factor;
   return negative ? -y : y;
@@ -392,18 +402,19 @@ int gc_segment_parallel_crossing(double lat1, double lon1, double lat2, double l
   double x1 = 0;
   double x2 = 0;
   if (gc_parallel_crossings(lat1, lon1, lat2, lon2, lat, &x1, &x2) == 0) return 0;
-  double c1 = 0;
-  double c2 = 0;
-  double c3 = 0;
-  const double d1 = gc_distance_course(lat1, lon1, lat, x1, &c1);
-  const double d2 = gc_distance_course(lat1, lon1, lat, x2, &c2);
-  const double d12 = gc_distance_course(lat1, lon1, lat2, lon2, &c3);
-  // A crossing nearer point 1 than point 2 is, seen from about the direction point 2 is seen in.
-  if (d12 > d1 && std::cos((c3 - c1) / DEG) > 0.7) {
+  double course = 0;
+  const double leg = gc_distance_course(lat2, lon2, lat1, lon1, &course);
+  // A crossing lies on the leg when going by it makes the way from point 1 to point 2 no longer.
+  auto on_leg = [&](double x) {
+    const double via = gc_distance_course(lat, x, lat1, lon1, &course) +
+                       gc_distance_course(lat2, lon2, lat, x, &course);
+    return via - leg <= SEGMENT_TOLERANCE;
+  };
+  if (on_leg(x1)) {
     *lon_out = x1;
     return 1;
   }
-  if (d12 > d2 && std::cos((c3 - c2) / DEG) > 0.7) {
+  if (on_leg(x2)) {
     *lon_out = x2;
     return 1;
   }

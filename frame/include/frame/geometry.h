@@ -31,7 +31,8 @@ inline constexpr double NEAR_ONE = 0.999999999999999;  // above this a sine or c
 inline constexpr double ANTIPODE = 10800;  // NM to the antipode; no bank from this radius on
 
 // x brought to n decimal places; n < 0 rounds to tens, hundreds... Halves go away from zero:
-// (2.5, 0) is 3, (-2.5, 0) is -3.
+// (2.5, 0) is 3, (-2.5, 0) is -3. Where |x| * 10^n reaches 2^53, x has no more places to round
+// and comes back as it is ((1.5, 30) is 1.5); NaN and infinities too. Any n takes bounded work.
 double to_decimal_places(double x, int n);
 
 // The radius (NM) of a level turn at `speed` knots and `bank` degrees; a bank below 1 degree
@@ -145,7 +146,10 @@ int gc_parallel_crossings(double lat1, double lon1, double lat2, double lon2, do
                           double* lon1_out, double* lon2_out);
 
 // The longitude where the leg from point 1 to point 2 crosses the parallel `lat`: 1 if a
-// crossing lies between them, else 0 (output left as it was).
+// crossing lies between them, else 0 (output left as it was). A crossing X of the great circle
+// lies on the leg when d(1, X) + d(X, 2) is d(1, 2) within SEGMENT_TOLERANCE NM; the crossing
+// nearer point 1 in longitude is tried first.
+inline constexpr double SEGMENT_TOLERANCE = 1e-6;
 int gc_segment_parallel_crossing(double lat1, double lon1, double lat2, double lon2, double lat,
                                  double* lon_out);
 
