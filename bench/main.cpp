@@ -1,4 +1,5 @@
 // gauge-bench: runs gauge modules outside the simulator, for panel authors and gauge developers.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -13,6 +14,7 @@
 
 #include "bench/check.h"
 #include "bench/demo.h"
+#include "bench/junit.h"
 #include "bench/panel_config.h"
 #include "bench/scenario.h"
 #include "bench/soak.h"
@@ -20,6 +22,7 @@
 
 #if defined(GAUGE_HAS_RENDERER)
 #include "bench/catalogue.h"
+#include "bench/pictures.h"
 #include "host/render.h"
 #endif
 #if defined(GAUGE_HAS_SERVE)
@@ -34,7 +37,8 @@ constexpr const char* USAGE =
     "usage:\n"
     "  gauge-bench demo [--out DIR]            render both modules' demo panels\n"
     "  gauge-bench list MODULE                 the gauge table: order, name, width, pictures\n"
-    "  gauge-bench run SCRIPT... [--trace]     run scenario scripts\n"
+    "  gauge-bench run SCRIPT... [--trace] [--update-pictures] [--junit FILE.xml]\n"
+    "                                          run scenario scripts\n"
     "  gauge-bench render PANEL.cfg --out DIR [--vars FILE] [--cycles N]\n"
     "  gauge-bench soak MODULE [--cycles N] [--seed S] [--out FILE.scenario]\n"
     "  gauge-bench catalogue MODULE... --out DIR [--vars FILE] | --pictures DIR\n"
@@ -54,6 +58,8 @@ struct Options {
   bool trace = false;
   bool night = false;
   bool hotspots = false;
+  bool update_pictures = false;
+  std::string junit;
   std::string port = "8018";
   std::string listen = "127.0.0.1";
   std::string sim = "on";
@@ -73,6 +79,10 @@ bool parse_options(const std::vector<std::string>& args, Options& options) {
       options.night = true;
     } else if (arg == "--hotspots") {
       options.hotspots = true;
+    } else if (arg == "--update-pictures") {
+      options.update_pictures = true;
+    } else if (arg == "--junit") {
+      if (!value(options.junit)) return false;
     } else if (arg == "--out") {
       if (!value(options.out)) return false;
     } else if (arg == "--vars") {
@@ -167,8 +177,15 @@ void attach_renderer([[maybe_unused]] bench::ScenarioRunner& runner,
   runner.snapshot = [options](host::Host& host, std::uint32_t window, const std::string& file) {
     snapshot(host, window, file, 0, 0, options);
   };
+  runner.picture = [options](host::Host& host, const bench::PictureRequest& request) {
+    host::render::Options render_options;
+    render_options.night = options.night;
+    render_options.hotspots = options.hotspots;
+    return bench::check_picture(host, request, render_options);
+  };
 #else
-  // Without a renderer a snapshot is passed over, so scripts run alike on every build.
+  // Without a renderer a snapshot is passed over, so scripts run alike on every build; an
+  // `expect picture` counts as skipped.
   runner.snapshot = [](host::Host&, std::uint32_t, const std::string&) {};
 #endif
 }
@@ -180,22 +197,49 @@ int run(const Options& options) {
   }
   bench::ScenarioRunner runner(std::cout);
   runner.set_trace(options.trace);
+  runner.keep_results(!options.junit.empty());
+  runner.set_update_pictures(options.update_pictures);
   attach_renderer(runner, options);
+  std::vector<bench::ScriptReport> reports;
+  int status = 0;
   for (const std::string& script : options.files) {
     std::string text;
     if (!read_file(script, text)) {
       std::cerr << script << ": cannot read the script\n";
-      return 2;
+      status = 2;
+      break;
     }
+    bench::ScriptReport report;
+    report.file = script;
+    const std::size_t first = runner.results().size();
+    const auto start = std::chrono::steady_clock::now();
     try {
       runner.run(script, text);
     } catch (const bench::ScriptError& e) {
       std::cout.flush();
       std::cerr << e.what() << "\n";
+      report.error = e.what();
+      status = 2;
+    }
+    report.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    report.results.assign(runner.results().begin() + static_cast<std::ptrdiff_t>(first),
+                          runner.results().end());
+    reports.push_back(std::move(report));
+    if (status != 0) break;
+  }
+  if (!options.junit.empty()) {
+    std::ofstream junit(options.junit, std::ios::binary);
+    bench::write_junit(reports, junit);
+    if (!junit.flush()) {
+      std::cerr << options.junit << ": cannot write the report\n";
       return 2;
     }
   }
-  std::cout << runner.passed() << " passed, " << runner.failed() << " failed\n";
+  if (status != 0) return status;
+  if (options.update_pictures) std::cout << runner.pictures_written() << " pictures changed\n";
+  std::cout << runner.passed() << " passed, " << runner.failed() << " failed, " << runner.skipped()
+            << " skipped\n";
   return runner.failed() == 0 ? 0 : 1;
 }
 

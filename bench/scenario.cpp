@@ -139,6 +139,7 @@ struct ScenarioRunner::Context {
   std::uint32_t window = 0;
   // The usage of the line's command, every form of it, for its usage message.
   std::string usage;
+  std::string text;  // the line's words, as the trace shows them
 
   [[noreturn]] void error(const std::string& message) const {
     throw ScriptError(file, line, message);
@@ -148,8 +149,19 @@ struct ScenarioRunner::Context {
   void check(bool ok, const std::string& expected, const std::string& got) {
     runner.check(*this, ok, expected, got);
   }
+  void report(LineResult::Outcome outcome, const std::string& message = {}) {
+    runner.report(*this, outcome, message);
+  }
   std::string resolve_module(const std::string& name) const { return runner.resolver_(name); }
   bool tracing() const { return runner.trace_; }
+  // Nothing where the bench has no renderer.
+  std::optional<PictureOutcome> compare_picture(PictureRequest request) {
+    if (!runner.picture) return std::nullopt;
+    request.update = runner.update_pictures_;
+    PictureOutcome outcome = runner.picture(*host, request);
+    if (outcome.written) ++runner.pictures_written_;
+    return outcome;
+  }
   std::ostream& out() const { return runner.out_; }
 };
 
@@ -567,6 +579,55 @@ void expect_drawn(Context& c, const Words& w) {
           drawn ? "yes" : "no");
 }
 
+// "~3" or "~3/0.1%": the largest channel difference a pixel may have, and the share of the
+// pixels that may go beyond it.
+void picture_tolerance(const Context& c, const Word& word, PictureRequest& request) {
+  std::string_view text = word.text;
+  if (word.quoted || text.empty() || text[0] != '~') c.usage_error();
+  text.remove_prefix(1);
+  const std::size_t slash = text.find('/');
+  const Word tolerance{std::string(text.substr(0, slash)), false};
+  const std::uint32_t value = unsigned_word(c, tolerance, "picture tolerance");
+  if (value > 255) c.error("picture tolerance " + tolerance.text + " out of range 0..255");
+  request.tolerance = static_cast<int>(value);
+  if (slash == std::string_view::npos) return;
+  std::string share(text.substr(slash + 1));
+  if (share.empty() || share.back() != '%')
+    c.error("bad share " + host::quoted(share) + ": say N%");
+  share.pop_back();
+  const double percent = number_word(c, Word{share, false}, "share");
+  if (!(percent >= 0 && percent <= 100)) c.error("share " + share + "% out of range 0..100%");
+  request.share = percent / 100;
+}
+
+void expect_picture(Context& c, const Words& w) {
+  PictureRequest request;
+  std::size_t at = 3;
+  if (w[2].text == "window" && !w[2].quoted) {
+    if (w.size() < 5) c.usage_error();
+    request.window = unsigned_word(c, w[3], "window ident");
+    at = 4;
+  } else {
+    if (w.size() > 5) c.usage_error();
+    request.placement = &placement_word(c, w[2]);
+    request.window = request.placement->window();
+  }
+  const std::string& name = w[at].text;
+  if (name.size() < 5 || name.compare(name.size() - 4, 4, ".png") != 0) {
+    c.error("picture file " + host::quoted(name) + " is not a .png");
+  }
+  if (at + 1 < w.size()) picture_tolerance(c, w[at + 1], request);
+  const fs::path path(name);
+  request.file = path.is_absolute() ? name : (fs::path(c.file).parent_path() / path).string();
+  const std::optional<PictureOutcome> outcome = c.compare_picture(request);
+  if (!outcome) {
+    c.report(LineResult::Outcome::skipped);
+  } else {
+    c.report(outcome->ok ? LineResult::Outcome::passed : LineResult::Outcome::failed,
+             outcome->message);
+  }
+}
+
 // The scenario language. A name of two words is an expectation ("expect events"); entries that
 // share a name are the forms of one command, and its usage message gives them all. The README's
 // table of the language is held against this one by a test.
@@ -608,6 +669,8 @@ constexpr Form LANGUAGE[] = {
     {"expect drawn", "expect drawn ID N yes|no", 5, 5, expect_drawn},
     {"expect help", "expect help ID X Y HELP", 6, 6, expect_help},
     {"expect tooltip", "expect tooltip ID X Y \"TEXT\"", 6, 6, expect_tooltip},
+    {"expect picture", "expect picture ID FILE.png [~TOL[/P%]]", 4, 5, expect_picture},
+    {"expect picture", "expect picture window IDENT FILE.png [~TOL[/P%]]", 5, 6, expect_picture},
     {"snapshot", "snapshot IDENT FILE.png", 3, 3, snapshot_command},
 };
 
@@ -690,12 +753,13 @@ void ScenarioRunner::run_lines(const std::string& file, std::string_view text,
     }
     if (last_read) host_->set_event_recording(context.line <= *last_read);
     if (!words.empty()) {
-      host::set_fault_location(file + ":" + std::to_string(context.line));
-      if (trace_) {
-        out_ << "== " << file << ":" << context.line << ":";
-        for (const Word& w : words) out_ << " " << (w.quoted ? host::quoted(w.text) : w.text);
-        out_ << "\n";
+      context.text.clear();
+      for (const Word& w : words) {
+        context.text +=
+            (context.text.empty() ? "" : " ") + (w.quoted ? host::quoted(w.text) : w.text);
       }
+      host::set_fault_location(file + ":" + std::to_string(context.line));
+      if (trace_) out_ << "== " << file << ":" << context.line << ": " << context.text << "\n";
       try {
         command(context, words);
       } catch (const ScriptError&) {
@@ -705,8 +769,7 @@ void ScenarioRunner::run_lines(const std::string& file, std::string_view text,
       }
       // A gauge that wrote past a text the host hands it fails the line it ran on.
       for (const std::string& overrun : host_->take_overruns()) {
-        ++failed_;
-        out_ << file << ":" << context.line << ": " << overrun << "\n";
+        report(context, LineResult::Outcome::failed, overrun);
       }
     }
     if (end == text.size()) break;
@@ -716,13 +779,24 @@ void ScenarioRunner::run_lines(const std::string& file, std::string_view text,
 
 void ScenarioRunner::check(Context& context, bool ok, const std::string& expected,
                            const std::string& got) {
-  if (ok) {
-    ++passed_;
-    return;
+  report(context, ok ? LineResult::Outcome::passed : LineResult::Outcome::failed,
+         ok ? std::string() : "expected " + expected + ", got " + got);
+}
+
+void ScenarioRunner::report(Context& context, LineResult::Outcome outcome,
+                            const std::string& message) {
+  switch (outcome) {
+    case LineResult::Outcome::passed: ++passed_; break;
+    case LineResult::Outcome::skipped: ++skipped_; break;
+    case LineResult::Outcome::failed:
+      ++failed_;
+      out_ << host::printable(context.file) << ":" << context.line << ": "
+           << host::printable(message) << "\n";
+      break;
   }
-  ++failed_;
-  out_ << host::printable(context.file) << ":" << context.line << ": expected "
-       << host::printable(expected) << ", got " << host::printable(got) << "\n";
+  if (keep_results_) {
+    results_.push_back({context.file, context.line, context.text, outcome, message});
+  }
 }
 
 void ScenarioRunner::command(Context& c, const std::vector<Word>& w) {

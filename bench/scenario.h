@@ -43,6 +43,32 @@ std::vector<Word> split_line(std::string_view line);
 // The usage of every command and expectation of the scenario language, in the order of its table.
 std::vector<std::string> language_usages();
 
+// An `expect picture` line: what to render, and the PNG it is compared with.
+struct PictureRequest {
+  const host::Placement* placement = nullptr;  // one gauge; null for the whole window
+  std::uint32_t window = 0;
+  std::string file;     // the PNG, beside the script that names it
+  int tolerance = 0;    // the largest channel difference a pixel may have
+  double share = 0;     // the share of the pixels (0 to 1) that may go beyond it
+  bool update = false;  // write the picture anew rather than compare
+};
+
+struct PictureOutcome {
+  bool ok = true;
+  std::string message;   // why it failed
+  bool written = false;  // the file was written anew, being new or different
+};
+
+// What became of one expectation (or of a line a gauge overran a text on).
+struct LineResult {
+  enum class Outcome { passed, failed, skipped };
+  std::string file;
+  int line = 0;
+  std::string text;  // the line's words (a quoted word in its quotes), without its comment
+  Outcome outcome = Outcome::passed;
+  std::string message;  // a failure's, as printed
+};
+
 class ScenarioRunner {
  public:
   explicit ScenarioRunner(std::ostream& out, ModuleResolver resolver = find_module);
@@ -63,12 +89,26 @@ class ScenarioRunner {
 
   int passed() const { return passed_; }
   int failed() const { return failed_; }
+  // Lines this bench cannot check (a picture, where it has no renderer).
+  int skipped() const { return skipped_; }
+
+  // Every expectation's outcome, in the order they ran, when asked to keep them.
+  void keep_results(bool on) { keep_results_ = on; }
+  const std::vector<LineResult>& results() const { return results_; }
+
+  // `expect picture` writes every picture it compares anew, and counts those that changed.
+  void set_update_pictures(bool on) { update_pictures_ = on; }
+  int pictures_written() const { return pictures_written_; }
 
   // The host of the last run, for callers that look further (the demo, the renderer).
   host::Host* host() { return host_.get(); }
 
   // Renders a window to a PNG file; set by builds that have a renderer.
   std::function<void(host::Host&, std::uint32_t window, const std::string& file)> snapshot;
+
+  // Renders what an `expect picture` line names and compares it with its file; set by builds
+  // that have a renderer (without it, the line is skipped).
+  std::function<PictureOutcome(host::Host&, const PictureRequest&)> picture;
 
   struct Context;
 
@@ -77,12 +117,18 @@ class ScenarioRunner {
   void run_lines(const std::string& file, std::string_view text, std::optional<int> last_read);
   void command(Context& context, const std::vector<Word>& words);
   void check(Context& context, bool ok, const std::string& expected, const std::string& got);
+  void report(Context& context, LineResult::Outcome outcome, const std::string& message);
 
   std::ostream& out_;
   ModuleResolver resolver_;
   bool trace_ = false;
   int passed_ = 0;
   int failed_ = 0;
+  int skipped_ = 0;
+  bool keep_results_ = false;
+  std::vector<LineResult> results_;
+  bool update_pictures_ = false;
+  int pictures_written_ = 0;
   std::unique_ptr<host::Host> host_;
 };
 

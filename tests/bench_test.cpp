@@ -67,6 +67,43 @@ TEST(Scenario, TheReadmeTableIsTheLanguage) {
   EXPECT_EQ(documented, known);
 }
 
+// A picture line asks the renderer for the gauge or window it names, its file beside the script;
+// a bench without a renderer counts it as skipped, neither passed nor failed.
+TEST(Scenario, PictureLinesGoToTheRendererOrAreSkipped) {
+  const char* script =
+      "module Fixture_Instr\nwindow 3\nplace a All_Kinds\nopen 3\nupdate\n"
+      "expect picture a a.png\nexpect picture window 3 sub/w.png ~4/2.5%\n";
+  std::ostringstream out;
+  bench::ScenarioRunner runner(out, fixture_resolver);
+  runner.keep_results(true);
+  runner.run("dir/t.scenario", script);
+  EXPECT_EQ(runner.skipped(), 2);
+  EXPECT_EQ(runner.passed() + runner.failed(), 0);
+  ASSERT_EQ(runner.results().size(), 2u);
+  EXPECT_EQ(runner.results()[1].text, "expect picture window 3 sub/w.png ~4/2.5%");
+  EXPECT_EQ(runner.results()[1].outcome, bench::LineResult::Outcome::skipped);
+
+  std::vector<bench::PictureRequest> asked;
+  runner.picture = [&](host::Host&, const bench::PictureRequest& request) {
+    asked.push_back(request);
+    return bench::PictureOutcome{asked.size() == 1, "picture differs: it does", false};
+  };
+  runner.run("dir/t.scenario", script);
+  ASSERT_EQ(asked.size(), 2u);
+  ASSERT_NE(asked[0].placement, nullptr);
+  EXPECT_EQ(asked[0].placement->id(), "a");
+  EXPECT_EQ(asked[0].window, 3u);
+  EXPECT_EQ(asked[0].file, "dir/a.png");
+  EXPECT_EQ(asked[0].tolerance, 0);
+  EXPECT_EQ(asked[1].placement, nullptr);
+  EXPECT_EQ(asked[1].file, "dir/sub/w.png");
+  EXPECT_EQ(asked[1].tolerance, 4);
+  EXPECT_DOUBLE_EQ(asked[1].share, 0.025);
+  EXPECT_EQ(runner.passed(), 1);
+  EXPECT_EQ(runner.failed(), 1);
+  EXPECT_NE(out.str().find("dir/t.scenario:7: picture differs: it does\n"), std::string::npos);
+}
+
 TEST(Scenario, ScriptErrorsNameTheFileAndLine) {
   const struct {
     std::string script;
@@ -110,6 +147,15 @@ TEST(Scenario, ScriptErrorsNameTheFileAndLine) {
       {"module Fixture_Instr\nplace m Mouse\nexpect events play:x\n",
        "t.scenario:3: bad event \"play:x\" (an event is ID, ID=VALUE, window:IDENT or play:ID; "
        "none alone)"},
+      {"module Fixture_Instr\nplace a All_Kinds\nexpect picture a a.jpg\n",
+       "t.scenario:3: picture file \"a.jpg\" is not a .png"},
+      {"module Fixture_Instr\nplace a All_Kinds\nexpect picture a a.png ~256\n",
+       "t.scenario:3: picture tolerance 256 out of range 0..255"},
+      {"module Fixture_Instr\nplace a All_Kinds\nexpect picture a a.png ~2/0.5\n",
+       "t.scenario:3: bad share \"0.5\": say N%"},
+      {"expect picture window 0\n",
+       "t.scenario:1: usage: expect picture ID FILE.png [~TOL[/P%]] / expect picture window IDENT "
+       "FILE.png [~TOL[/P%]]"},
   };
   for (const auto& c : cases) {
     std::ostringstream out;
