@@ -1,18 +1,30 @@
 // Windows bitmaps, read defensively: a bitmap file comes from whoever drew the panel, and a
 // broken one must cost a warning, never a crash.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <span>
 #include <string>
 
-#include "host/render.h"
+#include "host/bitmap.h"
 
 namespace host::render {
+
+Image::Image(int width_, int height_, std::uint32_t fill)
+    : width(std::max(width_, 0)),
+      height(std::max(height_, 0)),
+      pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill) {}
+
+std::uint32_t Image::at(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+  return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                static_cast<std::size_t>(x)];
+}
+
 namespace {
 
-// Larger than any panel picture; keeps a corrupt header from asking for gigabytes.
-constexpr std::int64_t MAX_SIDE = 8192;
 constexpr std::size_t FILE_HEADER_SIZE = 14;
 constexpr std::uint32_t INFO_HEADER_SIZE = 40;  // BITMAPINFOHEADER; V4 and V5 extend it
 constexpr std::uint32_t BI_RGB = 0;
@@ -36,6 +48,8 @@ std::uint32_t pixel(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   return 0xFF000000u | static_cast<std::uint32_t>(red) << 16 |
          static_cast<std::uint32_t>(green) << 8 | blue;
 }
+
+bool palettized(std::uint16_t bits) { return bits == 1 || bits == 4 || bits == 8; }
 
 // `pixels_at`: where the pixel rows start within `dib`, when a file header says so; otherwise
 // they follow the colour table.
@@ -65,8 +79,8 @@ bool decode(std::span<const std::uint8_t> dib, std::optional<std::int64_t> pixel
     error = "bitmap with " + std::to_string(planes) + " planes";
     return false;
   }
-  if (bits != 24 && bits != 8) {
-    error = std::to_string(bits) + "-bit pixels not supported (24 or 8)";
+  if (!palettized(bits) && bits != 24 && bits != 32) {
+    error = std::to_string(bits) + "-bit pixels not supported (1, 4, 8, 24 or 32)";
     return false;
   }
   if (compression != BI_RGB) {
@@ -75,27 +89,26 @@ bool decode(std::span<const std::uint8_t> dib, std::optional<std::int64_t> pixel
   }
   // A negative height stores the rows top-down.
   const std::int64_t rows = height < 0 ? -height : height;
-  if (width < 1 || width > MAX_SIDE || rows < 1 || rows > MAX_SIDE) {
-    error = "bitmap size " + std::to_string(width) + "x" + std::to_string(height);
+  if (width < 1 || width > MAX_BITMAP_SIDE || rows < 1 || rows > MAX_BITMAP_SIDE ||
+      width * rows > MAX_BITMAP_PIXELS) {
+    error = "bitmap size " + std::to_string(width) + "x" + std::to_string(height) +
+            " (at most " + std::to_string(MAX_BITMAP_PIXELS) + " pixels, " +
+            std::to_string(MAX_BITMAP_SIDE) + " a side)";
     return false;
   }
 
-  // 8-bit pictures index a table of BGR0 quads; a 24-bit one may carry an unused table too.
+  // Palettized pictures index a table of BGR0 quads; others may carry an unused table too.
   std::int64_t table_entries = colours_used;
-  if (bits == 8) {
-    if (table_entries == 0) table_entries = 256;
-    if (table_entries > 256) {
-      error = "colour table of " + std::to_string(colours_used) + " entries";
-      return false;
-    }
-  } else if (table_entries > 65536) {
+  const std::int64_t most = palettized(bits) ? std::int64_t{1} << bits : 65536;
+  if (palettized(bits) && table_entries == 0) table_entries = most;
+  if (table_entries > most) {
     error = "colour table of " + std::to_string(colours_used) + " entries";
     return false;
   }
   const std::int64_t table_at = header_size;
   const std::int64_t table_end = table_at + 4 * table_entries;
   const std::int64_t size = static_cast<std::int64_t>(dib.size());
-  if (bits == 8 && table_end > size) {
+  if (palettized(bits) && table_end > size) {
     error = "truncated colour table";
     return false;
   }
@@ -113,19 +126,23 @@ bool decode(std::span<const std::uint8_t> dib, std::optional<std::int64_t> pixel
     const std::size_t line = static_cast<std::size_t>(start + stored * stride);
     std::uint32_t* out = decoded.pixels.data() + row * width;
     for (std::int64_t x = 0; x < width; ++x) {
-      if (bits == 24) {
-        const std::size_t at = line + static_cast<std::size_t>(3 * x);
+      if (bits >= 24) {
+        // A 32-bit pixel's fourth byte is unused under BI_RGB.
+        const std::size_t at = line + static_cast<std::size_t>(bits / 8 * x);
         out[x] = pixel(dib[at + 2], dib[at + 1], dib[at]);
-      } else {
-        const std::uint8_t index = dib[line + static_cast<std::size_t>(x)];
-        if (index >= table_entries) {
-          error = "colour index " + std::to_string(index) + " beyond a table of " +
-                  std::to_string(table_entries);
-          return false;
-        }
-        const std::size_t quad = static_cast<std::size_t>(table_at + 4 * index);
-        out[x] = pixel(dib[quad + 2], dib[quad + 1], dib[quad]);
+        continue;
       }
+      // Palettized: the leftmost pixel in the highest bits of its byte.
+      const std::int64_t bit = x * bits;
+      const std::uint8_t byte = dib[line + static_cast<std::size_t>(bit / 8)];
+      const unsigned index = (byte >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+      if (index >= table_entries) {
+        error = "colour index " + std::to_string(index) + " beyond a table of " +
+                std::to_string(table_entries);
+        return false;
+      }
+      const std::size_t quad = static_cast<std::size_t>(table_at + 4 * index);
+      out[x] = pixel(dib[quad + 2], dib[quad + 1], dib[quad]);
     }
   }
   image = std::move(decoded);
@@ -150,6 +167,30 @@ bool decode_bmp(std::span<const std::uint8_t> bytes, Image& image, std::string& 
 
 bool decode_dib(std::span<const std::uint8_t> bytes, Image& image, std::string& error) {
   return decode(bytes, std::nullopt, image, error);
+}
+
+bool read_bmp_file(const std::string& path, Image& image, std::string& error) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) {
+    error = "cannot be read";
+    return false;
+  }
+  const std::streamoff size = in.tellg();
+  if (size < 0) {
+    error = "cannot be read";
+    return false;
+  }
+  if (size > MAX_BITMAP_FILE) {
+    error = "larger than " + std::to_string(MAX_BITMAP_FILE >> 20) + " MiB";
+    return false;
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+    error = "read error";
+    return false;
+  }
+  return decode_bmp(bytes, image, error);
 }
 
 }  // namespace host::render

@@ -9,17 +9,6 @@
 
 namespace host::render {
 
-Image::Image(int width_, int height_, std::uint32_t fill)
-    : width(std::max(width_, 0)),
-      height(std::max(height_, 0)),
-      pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill) {}
-
-std::uint32_t Image::at(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-  return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                static_cast<std::size_t>(x)];
-}
-
 bool write_png(const Image& image, const std::string& path, std::string& error) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height) {

@@ -6,29 +6,17 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/bitmap.h"
 #include "host/host.h"
 
 namespace host::render {
-
-// Pixels as cairo keeps them: one 32-bit word per pixel, 0xAARRGGBB with the colour
-// premultiplied by alpha, rows top to bottom without padding.
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;
-
-  Image() = default;
-  Image(int width, int height, std::uint32_t fill = 0);
-
-  // The pixel at (x, y); transparent outside the image.
-  std::uint32_t at(int x, int y) const;
-};
 
 // Where the pictures of a module come from, by the ids its elements name.
 class BitmapSource {
@@ -62,10 +50,6 @@ class DirectoryBitmaps : public BitmapSource {
   std::set<std::string> undirected_;  // modules without a directory, reported once
 };
 
-// The two forms Windows keeps a bitmap in: a .bmp file, and a DIB (the info header, colour
-// table and pixels of a BITMAP resource). 24-bit BI_RGB and 8-bit palettized, bottom-up or
-// top-down. Pure black becomes transparent. False, with the reason in `error`, for anything
-// else or anything cut short; nothing is read outside `bytes`.
 // Pictures from the module's own BITMAP resources, as the simulator finds them.
 class ResourceBitmaps : public BitmapSource {
  public:
@@ -77,24 +61,74 @@ class ResourceBitmaps : public BitmapSource {
   std::vector<std::string> warnings_;
 };
 
-bool decode_bmp(std::span<const std::uint8_t> bytes, Image& image, std::string& error);
-bool decode_dib(std::span<const std::uint8_t> bytes, Image& image, std::string& error);
+// A colour as a panel.cfg writes it: red, green, blue, 0 to 255.
+struct Colour {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+  bool operator==(const Colour&) const = default;
+};
 
-struct Options {
-  // The canvas; 0 reaches from the window's origin to the far edge of its farthest gauge.
+// Where a gauge stands that the bench cannot draw: one of a module it does not have, or one of
+// ours that could not be placed (an error). Drawn as a hatched, outlined box with its label.
+struct Placeholder {
+  int x = 0;  // window units, as the gauge line places it
+  int y = 0;
   int width = 0;
   int height = 0;
+  std::string label{};  // "Module!Gauge"
+  bool error = false;
+  // Drawn over the first `after` gauges placed on the window and under the rest: the panel's
+  // gauges draw in the file's order, whichever the bench can run.
+  std::size_t after = 0;
+};
+
+struct Options {
+  // The canvas in pixels; 0 reaches from the window's origin to the far edge of its farthest
+  // gauge (or placeholder).
+  int width = 0;
+  int height = 0;
+  // Canvas pixels per window unit, along each axis: gauges are placed in the window's units
+  // (its size_mm), and a texture or a screen may have more or fewer pixels.
+  double scale_x = 1;
+  double scale_y = 1;
+  // The window's background bitmap, stretched over the whole canvas; its transparent pixels
+  // (pure black in the file) stay transparent. Without one the canvas is filled with
+  // `background_colour`, or the bench's panel grey.
+  const Image* background = nullptr;
+  std::optional<Colour> background_colour{};
+  // At night: the background is a night picture already, shown as it is.
+  bool background_is_night = false;
   // Elements neither lit by the panel light (image flag 0x4000) nor bright (0x4) dimmed: night.
   bool night = false;
+  // The panel's own night colours: what the panel light does not reach is multiplied by
+  // `night_colour`, what it lights by `luminous_colour`.
+  std::optional<Colour> night_colour{};
+  std::optional<Colour> luminous_colour{};
   // Mouse rectangles outlined: parent areas in amber, click boxes in cyan.
   bool hotspots = false;
+  std::vector<Placeholder> placeholders{};
 };
 
 // Draws the gauges placed on panel window `window_ident` in placement order, each at its placed
-// position and width. Missing pictures draw as a red-and-white chequerboard and are reported in
-// `warnings` once per module and id.
+// position and width, over the window's background. Missing pictures draw as a red-and-white
+// chequerboard and are reported in `warnings` once per module and id.
 Image render_window(const host::Host& host, std::uint32_t window_ident, BitmapSource& bitmaps,
                     const Options& options, std::vector<std::string>& warnings);
+
+// A window on a screen: its picture stretched over the rectangle, in screen pixels.
+struct ScreenWindow {
+  const Image* image = nullptr;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The screen the simulator shows: a plain sky over ground, and the windows drawn over it in the
+// order given, each stretched to its rectangle and cut at the screen's edges; where a window is
+// transparent the backdrop shows.
+Image compose_screen(int width, int height, const std::vector<ScreenWindow>& windows);
 
 // An RGB PNG when every pixel is opaque, RGBA otherwise. The same image gives the same bytes.
 bool write_png(const Image& image, const std::string& path, std::string& error);
