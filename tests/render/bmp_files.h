@@ -30,7 +30,8 @@ inline void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t 
   put16(out, at + 2, v >> 16);
 }
 
-// `pixel(x, y)` gives the colour (24-bit) or the colour-table index (8-bit) at (x, y), y down.
+// `pixel(x, y)` gives the colour (24 or 32 bits) or the colour-table index (1, 4 or 8 bits) at
+// (x, y), y down.
 inline std::vector<std::uint8_t> bmp_file(int width, int height, int bits,
                                           const std::vector<Rgb>& table,
                                           const std::function<std::uint32_t(int, int)>& pixel) {
@@ -57,12 +58,18 @@ inline std::vector<std::uint8_t> bmp_file(int width, int height, int bits,
     std::uint8_t* row = out.data() + pixels_at + stride * static_cast<std::size_t>(height - 1 - y);
     for (int x = 0; x < width; ++x) {
       const std::uint32_t v = pixel(x, y);
-      if (bits == 8) {
+      if (bits < 8) {
+        // The leftmost pixel in the highest bits of its byte.
+        const int bit = x * bits;
+        row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] | v << (8 - bits - bit % 8));
+      } else if (bits == 8) {
         row[x] = static_cast<std::uint8_t>(v);
       } else {
-        row[3 * x] = static_cast<std::uint8_t>(v);           // blue
-        row[3 * x + 1] = static_cast<std::uint8_t>(v >> 8);  // green
-        row[3 * x + 2] = static_cast<std::uint8_t>(v >> 16);
+        const int size = bits / 8;
+        row[size * x] = static_cast<std::uint8_t>(v);           // blue
+        row[size * x + 1] = static_cast<std::uint8_t>(v >> 8);  // green
+        row[size * x + 2] = static_cast<std::uint8_t>(v >> 16);
+        if (size == 4) row[size * x + 3] = 0xA5;  // unused under BI_RGB
       }
     }
   }

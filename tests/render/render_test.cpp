@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,185 @@ TEST_F(Render, SameStateGivesTheSameBytes) {
   ASSERT_GT(bytes.size(), 26u);
   EXPECT_EQ(bytes[25], 2) << "colour type RGB: an opaque window has no alpha";
   EXPECT_EQ(bytes, file_bytes(second));
+}
+
+std::uint32_t alpha(std::uint32_t pixel) { return pixel >> 24; }
+
+// Stretched pictures are filtered in fixed point: a cell's centre is within a step or two.
+::testing::AssertionResult near(Rgb actual, Rgb expected) {
+  if (std::abs(actual.r - expected.r) <= 3 && std::abs(actual.g - expected.g) <= 3 &&
+      std::abs(actual.b - expected.b) <= 3) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << actual << " is not " << expected;
+}
+
+// 4 x 2 cells: red, green, black (the outside shows), blue along the top; white below.
+Image background_picture() {
+  Image picture(4, 2);
+  const std::uint32_t top[] = {0xFFFF0000u, 0xFF00FF00u, 0u, 0xFF0000FFu};
+  for (int x = 0; x < 4; ++x) {
+    picture.pixels[static_cast<std::size_t>(x)] = top[x];
+    picture.pixels[static_cast<std::size_t>(4 + x)] = 0xFFFFFFFFu;
+  }
+  return picture;
+}
+
+TEST_F(Render, BackgroundBitmapFillsTheWindowWithItsBlackTransparent) {
+  const Image picture = background_picture();
+  // Stretched ninefold: cell n spans window pixels 9n to 9n + 8, its centre at 9n + 4. The dial
+  // stands on the black cell.
+  host::Placement& dial = show("Dial");
+  dial.x = 18;
+  dial.y = 0;
+  dial.width = 9;
+  const Options options = {.width = 36, .height = 18, .background = &picture};
+  const Image image = render(options);
+  ASSERT_EQ(image.width, 36);
+  EXPECT_TRUE(near(rgb(image.at(4, 4)), RED));
+  EXPECT_TRUE(near(rgb(image.at(13, 4)), GREEN));
+  EXPECT_TRUE(near(rgb(image.at(31, 4)), BLUE));
+  EXPECT_TRUE(near(rgb(image.at(22, 13)), WHITE));
+  EXPECT_EQ(alpha(image.at(22, 4)), 255u) << "a gauge over the outside is drawn";
+  EXPECT_EQ(image.at(0, 17), 0xFFFFFFFFu) << "the stretched edge stays sharp";
+
+  // Without the gauge, the black cell is clear.
+  dial.x = 100;
+  const Image clear = render(options);
+  EXPECT_EQ(alpha(clear.at(22, 4)), 0u);
+  EXPECT_EQ(clear.at(22, 4), 0u) << "premultiplied: nothing where nothing is";
+  EXPECT_EQ(alpha(clear.at(22, 13)), 255u);
+}
+
+TEST_F(Render, WindowWithoutABitmapTakesItsColourElseTheBenchGrey) {
+  const Image grey = render({.width = 8, .height = 8});
+  const Image own =
+      render({.width = 8, .height = 8, .background_colour = host::render::Colour{20, 40, 60}});
+  EXPECT_EQ(rgb(own.at(3, 3)), (Rgb{20, 40, 60}));
+  EXPECT_NE(rgb(grey.at(3, 3)), rgb(own.at(3, 3)));
+  EXPECT_EQ(alpha(grey.at(3, 3)), 255u);
+}
+
+TEST_F(Render, NightShowsANightBitmapAsItIsAndDimsTheDayOne) {
+  const Image picture = background_picture();
+  const Options night = {.width = 4, .height = 2, .background = &picture, .night = true};
+  const Rgb day_red_at_night = rgb(render(night).at(0, 0));
+  EXPECT_LT(day_red_at_night.r, 128);
+  Options night_picture = night;
+  night_picture.background_is_night = true;
+  EXPECT_EQ(rgb(render(night_picture).at(0, 0)), RED);
+}
+
+TEST_F(Render, PanelNightColoursTintUnlitAndLitElements) {
+  show("Dial");
+  // Night multiplies what is not lit: the grey face keeps only its red; the lit lamp (blue)
+  // takes the luminous colour.
+  Options options = {.night = true};
+  options.night_colour = host::render::Colour{255, 0, 0};
+  options.luminous_colour = host::render::Colour{255, 255, 128};
+  const Image image = render(options);
+  EXPECT_EQ(rgb(image.at(30, 58)), (Rgb{FACE.r, 0, 0}));
+  EXPECT_EQ(rgb(image.at(56, 8)), (Rgb{0, 0, 128}));
+  // Without the panel's colours the lamp keeps its light and the face takes the bench's blue.
+  EXPECT_EQ(rgb(render({.night = true}).at(56, 8)), BLUE);
+  // By day the panel's night colours change nothing.
+  options.night = false;
+  EXPECT_EQ(rgb(render(options).at(30, 58)), FACE);
+}
+
+TEST_F(Render, WindowUnitsScaleToTheCanvas) {
+  host::Placement& dial = show("Dial");
+  dial.x = 10;
+  // Twice as many pixels across, half as many down as the window has units.
+  const Image image = render({.scale_x = 2, .scale_y = 0.5});
+  EXPECT_EQ(image.width, 2 * (10 + 64));
+  EXPECT_EQ(image.height, 32);
+  EXPECT_EQ(rgb(image.at(2 * 10 + 2 * 30, 29)), FACE);
+  EXPECT_NE(rgb(image.at(2 * 10 - 2, 16)), FACE) << "the gauge starts at x = 10 units";
+}
+
+TEST_F(Render, PlaceholdersAreHatchedOutlinedLabelledAndClipped) {
+  host::render::Placeholder gps = {
+      .x = 10, .y = 10, .width = 160, .height = 60, .label = "fs9gps!gps_500"};
+  // A second one hangs over the top left corner: only its part inside the window shows.
+  host::render::Placeholder off = {
+      .x = -30, .y = -30, .width = 40, .height = 35, .label = "Vendor!Thing"};
+  const Image image = render({.width = 200,
+                              .height = 80,
+                              .background_colour = host::render::Colour{0, 0, 255},
+                              .placeholders = {gps, off}});
+  const Rgb background = {0, 0, 255};
+  EXPECT_EQ(rgb(image.at(180, 30)), background);
+  // The outline: dark on the box's edge.
+  const Rgb edge = rgb(image.at(40, 10));
+  EXPECT_LT(edge.r + edge.g + edge.b, 200) << edge;
+  // Hatched: along a row inside, both the pale face and the darker hatch lines.
+  std::set<int> shades;
+  for (int x = 14; x < 166; ++x) {
+    const Rgb c = rgb(image.at(x, 14));
+    shades.insert(c.r);
+    EXPECT_NE(c, background);
+  }
+  EXPECT_GE(shades.size(), 2u);
+  // Labelled: dark text in its middle that a plain hatch would not have.
+  int ink = 0;
+  for (int y = 25; y < 55; ++y) {
+    for (int x = 14; x < 166; ++x) {
+      const Rgb c = rgb(image.at(x, y));
+      if (c.r + c.g + c.b < 200) ++ink;
+    }
+  }
+  EXPECT_GT(ink, 20);
+  // The clipped one covers the corner and ends at 10,5.
+  EXPECT_NE(rgb(image.at(2, 2)), background);
+  EXPECT_EQ(rgb(image.at(12, 7)), background);
+  EXPECT_EQ(image.width, 200);
+}
+
+TEST_F(Render, PlaceholdersDrawInTheirPlaceAmongTheGaugesAndMarkErrors) {
+  show("Dial");
+  host::render::Placeholder under = {
+      .x = 0, .y = 0, .width = 64, .height = 64, .label = "A!B", .after = 0};
+  host::render::Placeholder over = under;
+  over.after = 1;
+  EXPECT_EQ(rgb(render({.placeholders = {under}}).at(30, 58)), FACE) << "the dial drawn over it";
+  EXPECT_NE(rgb(render({.placeholders = {over}}).at(30, 58)), FACE) << "drawn over the dial";
+  // A gauge of ours with a mistake: red.
+  host::render::Placeholder error = over;
+  error.error = true;
+  const Image marked = render({.placeholders = {error}});
+  const Rgb edge = rgb(marked.at(32, 0));
+  EXPECT_GT(edge.r, 2 * (edge.g + edge.b)) << edge;
+  // A placeholder alone sizes the canvas to reach it.
+  host::Host empty;
+  host::render::Placeholder alone = {.x = 5, .y = 6, .width = 30, .height = 20, .label = "A!B"};
+  const Image sized =
+      host::render::render_window(empty, 9, bitmaps_, {.placeholders = {alone}}, warnings_);
+  EXPECT_EQ(sized.width, 35);
+  EXPECT_EQ(sized.height, 26);
+}
+
+TEST(Screen, WindowsStretchOverASkyAndGroundBackdrop) {
+  // 2 x 2: red, clear (the outside), green, blue.
+  Image window(2, 2);
+  window.pixels = {0xFFFF0000u, 0u, 0xFF00FF00u, 0xFF0000FFu};
+  Image solid(1, 1, 0xFFFFFF00u);
+  const Image screen = host::render::compose_screen(
+      200, 100, {{&window, 100, 0, 90, 90}, {&solid, 180, 80, 40, 40}});
+  ASSERT_EQ(screen.width, 200);
+  ASSERT_EQ(screen.height, 100);
+  const Rgb sky = rgb(screen.at(20, 10));
+  const Rgb ground = rgb(screen.at(20, 90));
+  EXPECT_GT(sky.b, sky.r) << sky;
+  EXPECT_GT(ground.r, ground.b) << ground;
+  // Stretched 45-fold: the cells' centres at 22 and 67.
+  EXPECT_TRUE(near(rgb(screen.at(122, 22)), RED));
+  EXPECT_TRUE(near(rgb(screen.at(167, 22)), rgb(screen.at(60, 22))))
+      << "the sky through the clear part";
+  EXPECT_TRUE(near(rgb(screen.at(122, 67)), GREEN));
+  EXPECT_TRUE(near(rgb(screen.at(167, 67)), BLUE));
+  EXPECT_EQ(rgb(screen.at(190, 90)), YELLOW) << "later windows over earlier ones, cut at the edge";
+  for (std::uint32_t p : screen.pixels) ASSERT_EQ(alpha(p), 255u);
 }
 
 }  // namespace

@@ -91,9 +91,9 @@ bool decode(std::span<const std::uint8_t> dib, std::optional<std::int64_t> pixel
   const std::int64_t rows = height < 0 ? -height : height;
   if (width < 1 || width > MAX_BITMAP_SIDE || rows < 1 || rows > MAX_BITMAP_SIDE ||
       width * rows > MAX_BITMAP_PIXELS) {
-    error = "bitmap size " + std::to_string(width) + "x" + std::to_string(height) +
-            " (at most " + std::to_string(MAX_BITMAP_PIXELS) + " pixels, " +
-            std::to_string(MAX_BITMAP_SIDE) + " a side)";
+    error = "bitmap size " + std::to_string(width) + "x" + std::to_string(height) + " (at most " +
+            std::to_string(MAX_BITMAP_PIXELS) + " pixels, " + std::to_string(MAX_BITMAP_SIDE) +
+            " a side)";
     return false;
   }
 

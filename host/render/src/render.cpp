@@ -179,8 +179,8 @@ bool keeps_light_at_night(std::uint32_t image_flags) {
 
 // A whole image cairo can read: any other is passed over.
 bool drawable(const Image* image) {
-  return image != nullptr && image->width > 0 && image->height > 0 &&
-         image->width <= MAX_CANVAS && image->height <= MAX_CANVAS &&
+  return image != nullptr && image->width > 0 && image->height > 0 && image->width <= MAX_CANVAS &&
+         image->height <= MAX_CANVAS &&
          image->pixels.size() == static_cast<std::size_t>(image->width) * image->height;
 }
 
@@ -190,7 +190,11 @@ std::string display_text(const std::string& text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    const std::size_t length = c < 0x80         ? 1
+                               : (c >> 5) == 6  ? 2
+                               : (c >> 4) == 14 ? 3
+                               : (c >> 3) == 30 ? 4
+                                                : 0;
     if (length == 0 || i + length > text.size()) break;
     bool continued = true;
     for (std::size_t k = 1; k < length; ++k) {
@@ -330,9 +334,24 @@ class Painter {
     cairo_rectangle(cr, pixel, pixel, w - 2 * pixel, h - 2 * pixel);
     cairo_stroke(cr);
 
-    std::vector<std::string> lines = {display_text(p.label)};
-    if (p.error) lines.push_back("error");
-    draw_label(cr, lines, w, h, ink);
+    // On one line, or module and gauge on two where that reads larger.
+    const std::string label = display_text(p.label);
+    const std::size_t bang = label.find('!');
+    std::vector<std::vector<std::string>> layouts = {{label}};
+    if (bang != std::string::npos) {
+      layouts.push_back({label.substr(0, bang + 1), label.substr(bang + 1)});
+    }
+    const std::vector<std::string>* best = nullptr;
+    double largest = 0;
+    for (std::vector<std::string>& lines : layouts) {
+      if (p.error) lines.push_back("error");
+      const double size = label_size(cr, lines, w, h);
+      if (size > largest) {
+        largest = size;
+        best = &lines;
+      }
+    }
+    if (best != nullptr) draw_label(cr, *best, largest, w, h, ink);
     cairo_restore(cr);
   }
 
@@ -388,9 +407,8 @@ class Painter {
     return keeps_light_at_night(image_flags) ? Light::day : Light::unlit;
   }
 
-  // Lines of text centred in a w x h box, as large as fits.
-  static void draw_label(cairo_t* cr, const std::vector<std::string>& lines, double w, double h,
-                         Rgb ink) {
+  // The font size at which lines of text fit a w x h box; 0 when nothing would show.
+  static double label_size(cairo_t* cr, const std::vector<std::string>& lines, double w, double h) {
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_font_size(cr, 1);
     double widest = 0;
@@ -402,19 +420,27 @@ class Painter {
     cairo_font_extents_t font;
     cairo_font_extents(cr, &font);
     const double line_height = font.ascent + font.descent;
-    if (!(widest > 0) || !(line_height > 0)) return;
+    if (!(widest > 0) || !(line_height > 0)) return 0;
     const double count = static_cast<double>(lines.size());
-    const double size = std::min({0.9 * w / widest, 0.6 * h / (count * line_height), 14.0 * h});
-    if (!usable(size) || size <= 0) return;
+    const double size = std::min(0.9 * w / widest, 0.7 * h / (count * line_height));
+    return usable(size) && size > 0 ? size : 0;
+  }
+
+  // Lines of text centred in a w x h box at a font size.
+  static void draw_label(cairo_t* cr, const std::vector<std::string>& lines, double size, double w,
+                         double h, Rgb ink) {
     cairo_set_font_size(cr, size);
+    cairo_font_extents_t font;
+    cairo_font_extents(cr, &font);
     cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
-    double baseline = (h - count * line_height * size) / 2 + font.ascent * size;
+    const double line_height = font.ascent + font.descent;
+    double baseline = (h - static_cast<double>(lines.size()) * line_height) / 2 + font.ascent;
     for (const std::string& line : lines) {
       cairo_text_extents_t e;
       cairo_text_extents(cr, line.c_str(), &e);
       cairo_move_to(cr, (w - e.x_advance) / 2, baseline);
       cairo_show_text(cr, line.c_str());
-      baseline += line_height * size;
+      baseline += line_height;
     }
   }
 
@@ -663,10 +689,11 @@ void draw_backdrop(cairo_t* cr, int width, int height) {
 // A picture over the rectangle (x, y, w, h), stretched to it, over what is drawn already.
 void draw_stretched(cairo_t* cr, const Image& image, double x, double y, double w, double h) {
   // cairo only reads the pixels.
-  Surface source(cairo_image_surface_create_for_data(
-                     reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.pixels.data())),
-                     CAIRO_FORMAT_ARGB32, image.width, image.height, image.width * 4),
-                 cairo_surface_destroy);
+  Surface source(
+      cairo_image_surface_create_for_data(
+          reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.pixels.data())),
+          CAIRO_FORMAT_ARGB32, image.width, image.height, image.width * 4),
+      cairo_surface_destroy);
   cairo_save(cr);
   cairo_rectangle(cr, x, y, w, h);
   cairo_clip(cr);
@@ -709,8 +736,8 @@ Image render_window(const host::Host& host, std::uint32_t window_ident, BitmapSo
     right = std::max(right, std::int64_t{p.x} + std::max(p.width, 1));
     bottom = std::max(bottom, std::int64_t{p.y} + std::max(p.height, 1));
   }
-  const bool scaled = usable(options.scale_x, options.scale_y) && options.scale_x > 0 &&
-                      options.scale_y > 0;
+  const bool scaled =
+      usable(options.scale_x, options.scale_y) && options.scale_x > 0 && options.scale_y > 0;
   const double scale_x = scaled ? options.scale_x : 1;
   const double scale_y = scaled ? options.scale_y : 1;
   const auto extent = [](int given, std::int64_t reach, double scale) {
@@ -730,7 +757,8 @@ Image render_window(const host::Host& host, std::uint32_t window_ident, BitmapSo
   const double units_wide = width / scale_x;
   const double units_high = height / scale_y;
   const auto on_canvas = [&](std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
-    return static_cast<double>(x) < units_wide && static_cast<double>(y) < units_high && x + w > 0 && y + h > 0;
+    return static_cast<double>(x) < units_wide && static_cast<double>(y) < units_high &&
+           x + w > 0 && y + h > 0;
   };
   std::size_t drawn = 0;
   const auto placeholders_after = [&](std::size_t count) {
