@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "bench/companions.h"
 #include "bench/demo.h"
 #include "bench/panel_config.h"
 #include "bench/probe.h"
@@ -82,8 +84,8 @@ void tooltips(host::Host& host, host::Placement& placement,
 }
 
 // What the demo's pilot does at each gauge once the panel is up (its MODULE.cockpit over its
-// MODULE.cfg), by gauge name: the same lines for the gauge placed alone as "g", every other line
-// left blank so that a mistake still names its line. A radio that comes up switched off is
+// MODULE.cfg), by gauge name: the same lines with the gauge's id as "{id}", every other line left
+// blank so that a mistake still names its line. A radio that comes up switched off is
 // shown as the demo shows it, switched on.
 std::map<std::string, std::string> cockpit_by_gauge(const fs::path& cfg, const fs::path& cockpit) {
   std::map<std::string, std::string> by_gauge;
@@ -112,7 +114,7 @@ std::map<std::string, std::string> cockpit_by_gauge(const fs::path& cfg, const f
         static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     text.append(n - lines_before, '\n');
     const std::size_t at = all[n].find(id);
-    text += all[n].substr(0, at) + "g" + all[n].substr(at + id.size()) + "\n";
+    text += all[n].substr(0, at) + "{id}" + all[n].substr(at + id.size()) + "\n";
   }
   return by_gauge;
 }
@@ -137,6 +139,7 @@ struct Entry {
   std::set<std::uint32_t> tokens;
   Language language = Language::none;
   std::vector<Key> keys;
+  const Companion* companion = nullptr;  // run with it, and named
 };
 
 class Cataloguer {
@@ -175,10 +178,16 @@ class Cataloguer {
       if (fs::exists(cockpit_file))
         cockpit = cockpit_by_gauge(fs::path(demo).concat(".cfg"), cockpit_file);
     }
-    // The gauge at rest as the demo's pilot left it.
-    auto settle = [&](const std::string& gauge) {
-      if (const auto found = cockpit.find(gauge); found != cockpit.end()) {
-        runner_.run_on_host(cockpit_file.string(), found->second);
+    // The gauge (and its companion) at rest as the demo's pilot left them.
+    auto settle = [&](const std::string& gauge, const std::string& companion) {
+      for (const auto& [who, id] : {std::pair{companion, "c"}, std::pair{gauge, "g"}}) {
+        const auto found = cockpit.find(who);
+        if (who.empty() || found == cockpit.end()) continue;
+        std::string lines = found->second;
+        for (std::size_t at; (at = lines.find("{id}")) != std::string::npos;) {
+          lines.replace(at, 4, id);
+        }
+        runner_.run_on_host(cockpit_file.string(), lines);
       }
       for (int cycle = 0; cycle < SETTLE_CYCLES; ++cycle) runner_.host()->update();
     };
@@ -199,7 +208,11 @@ class Cataloguer {
       Entry entry;
       entry.order = static_cast<int>(i + 1);
       entry.name = names[i];
-      host::Placement* placed = &place_alone(runner_, path, names[i], nullptr, prepare);
+      const Companion* companion = companion_of(module_name, names[i]);
+      const std::string with =
+          companion != nullptr ? std::string(companion->any_of.front()) : std::string();
+      if (companion != nullptr) entry.companion = companion;
+      host::Placement* placed = &place_alone(runner_, path, names[i], nullptr, prepare, with);
       if (options_.pictures_only) {
         const std::optional<Size> size = root_size(*placed);
         if (size && options_.picture_width > 0 && size->width > options_.picture_width) {
@@ -208,14 +221,14 @@ class Cataloguer {
         } else if (size && size->width < 40) {
           placed->width = size->width * 2;  // a 19-pixel button, large enough to make out
         }
-        settle(names[i]);
+        settle(names[i], with);
         const std::string file = (dir / (names[i] + ".png")).string();
         render(*runner_.host(), file, false);
         out_ << file << "\n";
         continue;
       }
       host::Host& host = *runner_.host();
-      settle(names[i]);
+      settle(names[i], with);
       entry.width_mm = placed->header().width_mm;
       entry.size = root_size(*placed);
       tooltips(host, *placed, placed->mouse_areas(), entry.size.value_or(Size{}), entry.tips);
@@ -236,14 +249,14 @@ class Cataloguer {
         runner_.host()->clear_events();
         return text;
       };
-      place_alone(runner_, path, names[i], nullptr, prepare);
+      place_alone(runner_, path, names[i], nullptr, prepare, with);
       runner_.host()->clear_events();
       runner_.host()->update();
       const std::string unclicked = sent();
       for (const ClickArea& area : areas) {
         Clicked clicked{area, {}};
         for (host::Click click : clicks_taken(area)) {
-          host::Placement& fresh = place_alone(runner_, path, names[i], nullptr, prepare);
+          host::Placement& fresh = place_alone(runner_, path, names[i], nullptr, prepare, with);
           runner_.host()->clear_events();
           runner_.host()->click(fresh, area.box.x + area.box.width / 2,
                                 area.box.y + area.box.height / 2, click);
@@ -254,6 +267,9 @@ class Cataloguer {
                      (after.empty() ? "nothing" : after);
           }
           clicked.sends.emplace_back(click, sends);
+          // What it reads on the way a click takes it counts with what it reads at rest.
+          const std::set<std::uint32_t>& read = runner_.host()->tokens_read();
+          entry.tokens.insert(read.begin(), read.end());
         }
         entry.clicks.push_back(std::move(clicked));
       }
@@ -333,7 +349,25 @@ class Cataloguer {
       } else {
         html << "missing";
       }
-      html << ".</p>\n<p class=\"pictures\"><img src=\"" << escape(module) << "/" << escape(e.name)
+      html << ".</p>\n";
+      if (e.size && e.size->width > 0) {
+        const long height =
+            std::lround(static_cast<double>(e.size->height) * e.width_mm / e.size->width);
+        html << "<p><code>gauge00=" << escape(full) << ", 0, 0, " << e.width_mm << ", " << height
+             << "</code> (x, y, then its default width and the height that keeps its "
+                "proportions)</p>\n";
+      }
+      if (e.companion != nullptr) {
+        html << "<p>Run with <code>" << escape(module) << "!"
+             << escape(std::string(e.companion->any_of.front())) << "</code>, which "
+             << escape(std::string(e.companion->why)) << ". A panel needs it";
+        for (std::size_t k = 1; k < e.companion->any_of.size(); ++k) {
+          html << (k > 1 ? ", " : " (or ") << "<code>"
+               << escape(std::string(e.companion->any_of[k])) << "</code>";
+        }
+        html << (e.companion->any_of.size() > 1 ? ")" : "") << " too.</p>\n";
+      }
+      html << "<p class=\"pictures\"><img src=\"" << escape(module) << "/" << escape(e.name)
            << ".png\"" << shown_size(e.size) << " alt=\"" << escape(full) << "\"><img src=\""
            << escape(module) << "/" << escape(e.name) << "-hotspots.png\"" << shown_size(e.size)
            << " alt=\"" << escape(full) << " with its mouse areas outlined\"></p>\n";

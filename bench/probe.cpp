@@ -162,11 +162,16 @@ std::optional<Size> root_size(const host::Placement& placement) {
 
 host::Placement& place_alone(ScenarioRunner& runner, const std::string& module_path,
                              const std::string& gauge, const std::string* parameters,
-                             const Prepare& prepare) {
+                             const Prepare& prepare, const std::string& companion) {
   runner.begin();
   if (prepare) prepare(runner);
   host::Host& host = *runner.host();
   host::Module& module = host.load_module(module_path);
+  // On a window of its own, opened first: it works on the module, and no picture shows it.
+  if (!companion.empty()) {
+    host.place("c", module, companion, 1);
+    host.open_window(1);
+  }
   host::Placement& placement = host.place("g", module, gauge, 0, parameters);
   host.open_window(0);
   host.update();

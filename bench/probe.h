@@ -40,11 +40,12 @@ struct Size {
 std::optional<Size> root_size(const host::Placement& placement);
 
 // A gauge on a fresh host of the runner, alone on window 0, open and updated once. `prepare`
-// runs on the fresh host first (a flight state). The placement is "g".
+// runs on the fresh host first (a flight state). The placement is "g"; a `companion` gauge of
+// the module that hands it its state is placed before it, as "c" on window 1.
 using Prepare = std::function<void(ScenarioRunner&)>;
 host::Placement& place_alone(ScenarioRunner& runner, const std::string& module_path,
                              const std::string& gauge, const std::string* parameters,
-                             const Prepare& prepare = {});
+                             const Prepare& prepare = {}, const std::string& companion = {});
 
 // The languages of the parameter strings, as panel authors write them: one-letter keys, each
 // followed by its argument. What a key means is not something the bench can find by clicking,
