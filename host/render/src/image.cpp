@@ -1,39 +1,32 @@
-#include <cairo.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <memory>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "host/render.h"
 
 namespace host::render {
 
+// Through the same encoder as the live page's frames: the pixels are the same as cairo's writer
+// gives, at a fraction of its time.
 bool write_png(const Image& image, const std::string& path, std::string& error) {
-  if (image.width <= 0 || image.height <= 0 ||
-      image.pixels.size() != static_cast<std::size_t>(image.width) * image.height) {
+  std::string bytes;
+  if (!png_bytes(image, bytes, error)) {
     error = path + ": empty or inconsistent image";
     return false;
   }
-  // cairo writes an RGB24 surface as a PNG without alpha; its rows are our rows.
-  const bool opaque = std::all_of(image.pixels.begin(), image.pixels.end(),
-                                  [](std::uint32_t p) { return (p >> 24) == 0xFF; });
-  const cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
-  const int stride = image.width * 4;
-  if (cairo_format_stride_for_width(format, image.width) != stride) {
-    error = path + ": image too wide";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    error = path + ": " + std::strerror(errno);
     return false;
   }
-  // cairo only reads the pixels to encode them.
-  auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.pixels.data()));
-  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_image_surface_create_for_data(data, format, image.width, image.height, stride),
-      cairo_surface_destroy);
-  cairo_status_t status = cairo_surface_status(surface.get());
-  if (status == CAIRO_STATUS_SUCCESS)
-    status = cairo_surface_write_to_png(surface.get(), path.c_str());
-  if (status != CAIRO_STATUS_SUCCESS) {
-    error = path + ": " + cairo_status_to_string(status);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    error = path + ": " + std::strerror(errno);
     return false;
   }
   return true;
