@@ -11,6 +11,7 @@
 
 #include "bench/panel_config.h"
 #include "bench/scenario.h"
+#include "host/host.h"
 #include "host/render.h"
 
 namespace {
@@ -96,5 +97,46 @@ void BM_ScenarioSuite(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ScenarioSuite)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A panel of `count` gauges on one window, Orvalen_Instr's gauge table over and over, placed and
+// installed as `render` places a panel.cfg's gauges, then taken down again.
+void BM_PlaceGauges(benchmark::State& state) {
+  const std::size_t count = static_cast<std::size_t>(state.range(0));
+  std::vector<std::string> names;
+  {
+    host::Host host;
+    for (const gauge::GAUGEHDR* header : host.load_module(ORVALEN_MODULE).gauges()) {
+      names.emplace_back(header->name);
+    }
+  }
+  bench::PanelConfig panel;
+  bench::PanelWindow& window = panel.windows.emplace_back();
+  window.width = window.height = 1024;
+  for (std::size_t i = 0; i < count; ++i) {
+    bench::PanelGauge& gauge = window.gauges.emplace_back();
+    gauge.line = static_cast<int>(i) + 1;
+    gauge.module = "Orvalen_Instr";
+    gauge.gauge = names[i % names.size()];
+    gauge.x = static_cast<int>(i % 32) * 32;
+    gauge.y = static_cast<int>(i / 32 % 32) * 32;
+    gauge.width = 32;
+  }
+  for (auto _ : state) {
+    std::ostringstream log;
+    bench::ScenarioRunner runner(log, module_by_name);
+    runner.begin();
+    bench::install_panel(runner, "placed.cfg", panel);
+    benchmark::DoNotOptimize(runner.host()->placements().size());
+  }
+  state.counters["gauges"] = static_cast<double>(count);
+  state.counters["time_per_gauge"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlaceGauges)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -138,6 +138,7 @@ Host::~Host() {
   for (auto& [ident, window] : windows_) {
     if (window.open) close_window(ident);
   }
+  by_id_.clear();
   placements_.clear();
   modules_.clear();
   if (current_host == this) current_host = nullptr;
@@ -163,6 +164,7 @@ Placement& Host::place(const std::string& id, Module& module, std::string_view g
   }
   placements_.push_back(std::make_unique<Placement>(id, module, *header, window, parameters));
   Placement& placement = *placements_.back();
+  by_id_.emplace(id, &placement);
   Window& panel = windows_[window];
   panel.placements.push_back(&placement);
   if (panel.open) {
@@ -173,10 +175,8 @@ Placement& Host::place(const std::string& id, Module& module, std::string_view g
 }
 
 Placement* Host::find(std::string_view id) {
-  for (auto& placement : placements_) {
-    if (placement->id() == id) return placement.get();
-  }
-  return nullptr;
+  const auto found = by_id_.find(id);
+  return found == by_id_.end() ? nullptr : found->second;
 }
 
 template <typename Call>

@@ -67,8 +67,8 @@ Decoded decode(const std::string& file) {
 }
 
 std::string written(const Image& image) {
-  const fs::path path = fs::temp_directory_path() /
-                        ("png_test_" + std::to_string(::getpid()) + ".png");
+  const fs::path path =
+      fs::temp_directory_path() / ("png_test_" + std::to_string(::getpid()) + ".png");
   std::string error;
   EXPECT_TRUE(host::render::write_png(image, path.string(), error)) << error;
   std::ifstream in(path, std::ios::binary);
@@ -114,8 +114,8 @@ TEST(Png, TranslucentImageIsStraightRgba) {
                   argb(1, 1, 0, 1)};
   const Decoded d = decode(written(image));
   ASSERT_EQ(d.channels, 4);
-  const std::vector<unsigned char> expected = {0,   128, 64,  255, 128, 10, 20, 30, 255,
-                                               0,   0,   0,   0,   255, 0,  255, 1};
+  const std::vector<unsigned char> expected = {0, 128, 64, 255, 128, 10, 20,  30, 255,
+                                               0, 0,   0,  0,   255, 0,  255, 1};
   EXPECT_EQ(d.rows, expected);
 }
 
@@ -123,8 +123,8 @@ TEST(Png, EmptyImageOrUnwritablePathIsAnError) {
   std::string error;
   EXPECT_FALSE(host::render::write_png(Image(0, 3), "/tmp/never.png", error));
   EXPECT_NE(error.find("/tmp/never.png"), std::string::npos);
-  EXPECT_FALSE(host::render::write_png(Image(2, 2, argb(255, 1, 2, 3)),
-                                       "/nonexistent-dir/x.png", error));
+  EXPECT_FALSE(
+      host::render::write_png(Image(2, 2, argb(255, 1, 2, 3)), "/nonexistent-dir/x.png", error));
   EXPECT_NE(error.find("/nonexistent-dir/x.png: "), std::string::npos) << error;
 }
 

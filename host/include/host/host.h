@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/aircraft.h"
@@ -46,6 +47,7 @@ class Host {
   // Throws std::invalid_argument for an unknown gauge or a taken id.
   Placement& place(const std::string& id, Module& module, std::string_view gauge_name,
                    std::uint32_t window, const std::string* parameters = nullptr);
+  // In constant time: a panel may hold thousands of gauges.
   Placement* find(std::string_view id);
   const std::vector<std::unique_ptr<Placement>>& placements() const { return placements_; }
 
@@ -135,6 +137,11 @@ class Host {
   Aircraft aircraft_;
   std::vector<std::unique_ptr<Module>> modules_;
   std::vector<std::unique_ptr<Placement>> placements_;
+  struct IdHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+  };
+  std::unordered_map<std::string, Placement*, IdHash, std::equal_to<>> by_id_;
   std::map<std::uint32_t, Window> windows_;
   std::vector<Event> events_;
   bool recording_events_ = true;
