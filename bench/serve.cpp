@@ -395,8 +395,7 @@ struct LiveServer::State {
         f.value(e.rotation);
         f.value(e.picture);
         f.value(e.pose.angle);
-        f.value(e.pose.x);
-        f.value(e.pose.y);
+        f.value(e.pose.radius);  // with the angle and the record's position, the dial point
         f.value(host().drawn(*p, i));
         if (!e.text.empty()) f.bytes(e.text.data(), std::strlen(e.text.data()));
       }

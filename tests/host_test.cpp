@@ -66,6 +66,33 @@ TEST(Calibration, DialPointLiesOnTheInterpolatedRadius) {
   EXPECT_EQ(host::needle_pose(nullptr, 0, {1, 2}, 3).angle, 0);
 }
 
+// The polar form is made once per table, and made again when the gauge hands another table or
+// changes its own in place, or the needle moves.
+TEST(Calibration, PolarFormFollowsTheTableTheGaugeHands) {
+  NONLINEARITY table[] = {{{100, 80}, 0}, {{100, 120}, 10}};        // up, then down
+  const NONLINEARITY other[] = {{{120, 100}, 0}, {{80, 100}, 10}};  // right, then left
+  host::NeedleTable polar;
+  polar.use(table, 2, {100, 100});
+  EXPECT_NEAR(polar.at(5).angle, 0, 1e-9);
+  table[1].point = {100, 80};  // the gauge holds its needle up now
+  polar.use(table, 2, {100, 100});
+  EXPECT_NEAR(polar.at(5).angle, 270, 1e-9);
+  table[1].value = 0;  // a held entry: the needle rests on the first point
+  polar.use(table, 2, {100, 100});
+  EXPECT_NEAR(polar.at(5).angle, 270, 1e-9);
+  polar.use(other, 2, {100, 100});
+  EXPECT_NEAR(polar.at(5).angle, 90, 1e-9);
+  EXPECT_NEAR(polar.at(5).radius, 20, 1e-9);
+  polar.use(other, 2, {100, 90});  // the needle's position moved
+  EXPECT_NEAR(polar.at(0).angle, std::atan2(10, 20) * 180 / M_PI, 1e-9);
+  EXPECT_NEAR(polar.at(0).x(), 120, 1e-9);
+  EXPECT_NEAR(polar.at(0).y(), 100, 1e-9);
+  polar.use(other, 1, {100, 90});  // a shorter table
+  EXPECT_NEAR(polar.at(10).angle, polar.at(0).angle, 1e-9);
+  polar.use(nullptr, 0, {100, 90});
+  EXPECT_EQ(polar.at(10).radius, 0);
+}
+
 // Any 32-bit token id holds its value; one far past the real ones costs no more than itself.
 TEST(Aircraft, KeepsEveryTokenIdWithoutGrowingForFarOnes) {
   host::Aircraft aircraft;
@@ -144,6 +171,18 @@ TEST_F(FixtureHost, ServicesComeInPlacementOrderAroundEachCycle) {
   host.open_window(0);
   place("d", "Recorder", 0, "4");
   EXPECT_EQ(events(), (Strings{"90002=3", "90014=3", "90002=4", "90014=4"}));
+}
+
+TEST_F(FixtureHost, PlacementsAreFoundByIdAndAnIdIsPlacedOnce) {
+  host::Placement& a = place("a", "Recorder", 1, "1");
+  host::Placement& b = place("b", "Recorder", 2, "2");
+  EXPECT_EQ(host.find("a"), &a);
+  EXPECT_EQ(host.find(std::string_view("bx", 1)), &b);
+  EXPECT_EQ(host.find("c"), nullptr);
+  EXPECT_EQ(host.find(""), nullptr);
+  EXPECT_THROW(place("a", "Recorder", 3, "3"), std::invalid_argument);
+  EXPECT_EQ(host.find("a"), &a);
+  EXPECT_EQ(host.placements().size(), 2u);
 }
 
 TEST_F(FixtureHost, EachPlacementHasItsOwnCopyOfTheRecords) {

@@ -1,22 +1,12 @@
 #include "host/calibration.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace host {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-
-struct Polar {
-  double angle;  // degrees, clockwise from +x with y pointing down
-  double radius;
-};
-
-Polar polar(gauge::PIXPOINT from, gauge::PIXPOINT to) {
-  const double dx = to.x - from.x;
-  const double dy = to.y - from.y;
-  return {std::atan2(dy, dx) * 180 / PI, std::hypot(dx, dy)};
-}
 
 double clockwise(double from, double to) {
   double turn = std::fmod(to - from, 360.0);
@@ -24,53 +14,89 @@ double clockwise(double from, double to) {
   return turn;
 }
 
-NeedlePose pose(gauge::PIXPOINT position, Polar at) {
-  double angle = std::fmod(at.angle, 360.0);
+NeedleAt pose(gauge::PIXPOINT position, double at_angle, double radius) {
+  // fmod gives back an angle already in [0, 360) as it is.
+  double angle = at_angle >= 0 && at_angle < 360 ? at_angle : std::fmod(at_angle, 360.0);
   if (angle < 0) angle += 360;
-  const double radians = angle * PI / 180;
-  return {angle, position.x + at.radius * std::cos(radians),
-          position.y + at.radius * std::sin(radians)};
-}
-
-// The needle at `value` on the segment from entry i to entry i + 1, at its rate beyond its ends,
-// where it keeps the radius of the nearer entry.
-Polar along(const gauge::NONLINEARITY* table, std::uint32_t i, gauge::PIXPOINT position,
-            double value) {
-  const Polar a = polar(position, table[i].point);
-  const Polar b = polar(position, table[i + 1].point);
-  const double span = table[i + 1].value - table[i].value;
-  const double t = span == 0 ? 0 : (value - table[i].value) / span;
-  const double turn = clockwise(a.angle, b.angle);
-  const double radius = t < 0 ? a.radius : t > 1 ? b.radius : a.radius + t * (b.radius - a.radius);
-  return {turn == 0 ? a.angle : a.angle + t * turn, radius};
+  return {angle, radius, position};
 }
 
 bool between(double value, double a, double b) {
   return (a <= value && value <= b) || (b <= value && value <= a);
 }
 
+// Bit for bit: a NaN entry is the same as itself, and -0 differs from 0.
+bool same_entries(const std::vector<gauge::NONLINEARITY>& kept, const gauge::NONLINEARITY* table,
+                  std::uint32_t size) {
+  static_assert(sizeof(gauge::NONLINEARITY) == 2 * sizeof(std::int32_t) + sizeof(double),
+                "entries have no padding to compare");
+  return kept.size() == size && std::memcmp(kept.data(), table, size * sizeof *table) == 0;
+}
+
 }  // namespace
 
-NeedlePose needle_pose(const gauge::NONLINEARITY* table, std::uint32_t size,
-                       gauge::PIXPOINT position, double value) {
-  if (table == nullptr || size == 0) return pose(position, {0, 0});
-  const Polar first = polar(position, table[0].point);
-  if (size == 1 || std::isnan(value)) return pose(position, first);
+double NeedleAt::x() const { return position.x + radius * std::cos(angle * PI / 180); }
+double NeedleAt::y() const { return position.y + radius * std::sin(angle * PI / 180); }
+
+void NeedleTable::use(const gauge::NONLINEARITY* table, std::uint32_t size,
+                      gauge::PIXPOINT position) {
+  if (table == table_ && position.x == position_.x && position.y == position_.y &&
+      (table == nullptr || same_entries(entries_, table, size))) {
+    return;
+  }
+  table_ = table;
+  position_ = position;
+  entries_.clear();
+  polar_.clear();
+  if (table == nullptr) return;
+  entries_.assign(table, table + size);
+  for (std::uint32_t i = 0; i < size; ++i) {
+    const double dx = table[i].point.x - position.x;
+    const double dy = table[i].point.y - position.y;
+    polar_.push_back({std::atan2(dy, dx) * 180 / PI, std::hypot(dx, dy), 0});
+  }
+  for (std::uint32_t i = 0; i + 1 < size; ++i) {
+    polar_[i].turn = clockwise(polar_[i].angle, polar_[i + 1].angle);
+  }
+}
+
+// The needle at `value` on the segment from entry i to entry i + 1, at its rate beyond its ends,
+// where it keeps the radius of the nearer entry.
+NeedleTable::Polar NeedleTable::along(std::uint32_t i, double value) const {
+  const Polar& a = polar_[i];
+  const Polar& b = polar_[i + 1];
+  const double span = entries_[i + 1].value - entries_[i].value;
+  const double t = span == 0 ? 0 : (value - entries_[i].value) / span;
+  const double radius = t < 0 ? a.radius : t > 1 ? b.radius : a.radius + t * (b.radius - a.radius);
+  return {a.turn == 0 ? a.angle : a.angle + t * a.turn, radius, 0};
+}
+
+NeedleAt NeedleTable::at(double value) const {
+  const std::uint32_t size = static_cast<std::uint32_t>(entries_.size());
+  if (size == 0) return host::pose(position_, 0, 0);
+  const Polar& first = polar_[0];
+  if (size == 1 || std::isnan(value)) return host::pose(position_, first.angle, first.radius);
 
   for (std::uint32_t i = 0; i + 1 < size; ++i) {
-    if (between(value, table[i].value, table[i + 1].value)) {
-      return pose(position, along(table, i, position, value));
+    if (between(value, entries_[i].value, entries_[i + 1].value)) {
+      const Polar at = along(i, value);
+      return host::pose(position_, at.angle, at.radius);
     }
   }
   // Beyond the table: the end segment on the side the value lies.
-  const bool ascending = table[size - 1].value >= table[0].value;
-  const bool before_first = ascending ? value < table[0].value : value > table[0].value;
+  const bool ascending = entries_[size - 1].value >= entries_[0].value;
+  const bool before_first = ascending ? value < entries_[0].value : value > entries_[0].value;
   const std::uint32_t segment = before_first ? 0 : size - 2;
-  Polar at = along(table, segment, position, value);
-  if (!std::isfinite(at.angle)) {
-    at = before_first ? first : polar(position, table[size - 1].point);
-  }
-  return pose(position, at);
+  Polar at = along(segment, value);
+  if (!std::isfinite(at.angle)) at = before_first ? first : polar_[size - 1];
+  return host::pose(position_, at.angle, at.radius);
+}
+
+NeedlePose needle_pose(const gauge::NONLINEARITY* table, std::uint32_t size,
+                       gauge::PIXPOINT position, double value) {
+  NeedleTable polar;
+  polar.use(table, size, position);
+  return polar.at(value).pose();
 }
 
 }  // namespace host

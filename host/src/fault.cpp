@@ -12,12 +12,15 @@
 #endif
 
 namespace host {
+
+// Read by the handler: set only between module calls, or as plain stores before one.
+const ModuleCall* volatile detail::current_call = nullptr;
+
 namespace {
 
 using Call = ModuleCall;
+using detail::current_call;
 
-// Read by the handler: set only between module calls, or as plain stores before one.
-const Call* volatile current_call = nullptr;
 char location[256] = "";
 
 // The report is built without allocation or formatted printing: the handler may run on a stack
@@ -141,13 +144,5 @@ void set_fault_location(std::string_view where) {
   std::memcpy(location, where.data(), size);
   location[size] = '\0';
 }
-
-ModuleCallScope::ModuleCallScope(const char* module, const char* gauge, const char* instance,
-                                 const char* call, int number)
-    : call_{module, gauge, instance, call, number}, saved_(current_call) {
-  current_call = &call_;
-}
-
-ModuleCallScope::~ModuleCallScope() { current_call = saved_; }
 
 }  // namespace host

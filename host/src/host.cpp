@@ -139,6 +139,7 @@ Host::~Host() {
     if (window.open) close_window(ident);
   }
   by_id_.clear();
+  window_of_.clear();
   placements_.clear();
   modules_.clear();
   if (current_host == this) current_host = nullptr;
@@ -166,6 +167,7 @@ Placement& Host::place(const std::string& id, Module& module, std::string_view g
   Placement& placement = *placements_.back();
   by_id_.emplace(id, &placement);
   Window& panel = windows_[window];
+  window_of_.push_back(&panel);
   panel.placements.push_back(&placement);
   if (panel.open) {
     service(placement, gauge::SERVICE_PRE_INSTALL, module.resource_handle());
@@ -190,6 +192,7 @@ auto Host::module_call(Placement& placement, const char* call, int number, int e
     int number;
     int element;
     ~Check() {
+      if (!placement.guarded(element)) return;
       std::vector<Overrun> found;
       placement.check_guards(found, element);
       for (const Overrun& o : found) host.report_overrun(placement, o, call, number);
@@ -255,8 +258,9 @@ bool Host::window_open(std::uint32_t ident) const {
 }
 
 void Host::update() {
-  for (auto& placement : placements_) {
-    if (!window_open(placement->window())) continue;
+  for (std::size_t p = 0; p < placements_.size(); ++p) {
+    if (!window_of_[p]->open) continue;
+    Placement* placement = placements_[p].get();
     service(*placement, gauge::SERVICE_PRE_UPDATE, 0);
     for (std::size_t i = 0; i < placement->elements().size(); ++i) evaluate(*placement, i);
     service(*placement, gauge::SERVICE_PRE_DRAW, 0);
@@ -299,7 +303,8 @@ void Host::evaluate(Placement& placement, std::size_t index) {
       state.value = state.x = state.y = state.rotation = 0;
       if (r.header.kind == gauge::ElementKind::icon) state.picture = 0;
       if (r.header.kind == gauge::ElementKind::needle) {
-        state.pose = needle_pose(r.needle.table, r.needle.table_size, r.header.position, 0);
+        state.needle_table.use(r.needle.table, r.needle.table_size, r.header.position);
+        state.pose = state.needle_table.at(0);
       }
     }
     return;
@@ -323,7 +328,8 @@ void Host::evaluate(Placement& placement, std::size_t index) {
     case gauge::ElementKind::needle: {
       fetch(aircraft_, r.needle.source, reads);
       state.value = run(r.needle.callback, &r.needle, r.needle.source.value);
-      state.pose = needle_pose(r.needle.table, r.needle.table_size, r.header.position, state.value);
+      state.needle_table.use(r.needle.table, r.needle.table_size, r.header.position);
+      state.pose = state.needle_table.at(state.value);
       break;
     }
     case gauge::ElementKind::string: {

@@ -69,6 +69,7 @@ void Placement::copy_elements(const gauge::ELEMENT_HEADER* original, int parent,
     state->record.string.text_capacity = STRING_CAPACITY + 1;
   }
   const int index = static_cast<int>(elements_.size());
+  if (!state->text.empty()) texts_.push_back(elements_.size());
   ElementState& self = *state;
   elements_.push_back(std::move(state));
   if (original->children != nullptr) {
@@ -159,16 +160,20 @@ void Placement::check_guards(std::vector<Overrun>& found, int index) {
       found.push_back({0, capacity});
     }
   }
-  for (std::size_t i = 0; i < elements_.size(); ++i) {
-    if (index >= 0 && i != static_cast<std::size_t>(index)) continue;
+  auto check = [&](std::size_t i) {
     std::vector<char>& text = elements_[i]->text;
-    if (text.size() <= GUARD_SIZE) continue;
+    if (text.size() <= GUARD_SIZE) return;
     const std::size_t capacity = text.size() - GUARD_SIZE;
     if (!guard_holds(text.data(), capacity)) {
       text[capacity - 1] = '\0';
       found.push_back({static_cast<int>(i) + 1, capacity});
     }
+  };
+  if (index >= 0) {
+    if (static_cast<std::size_t>(index) < elements_.size()) check(static_cast<std::size_t>(index));
+    return;
   }
+  for (std::size_t i : texts_) check(i);
 }
 
 }  // namespace host

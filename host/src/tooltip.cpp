@@ -49,7 +49,8 @@ std::string apply(const Conversion& conversion, const TooltipValue& value) {
   // Integer conversions take the value truncated toward zero; a non-number shows as 0.
   const long long whole = number > -9.2e18 && number < 9.2e18 ? static_cast<long long>(number) : 0;
   if (conversion.letter == 'c') {
-    std::snprintf(buffer, sizeof buffer, conversion.printf_format.c_str(), static_cast<int>(whole & 0xFF));
+    std::snprintf(buffer, sizeof buffer, conversion.printf_format.c_str(),
+                  static_cast<int>(whole & 0xFF));
     return buffer;
   }
   std::string with_length = conversion.printf_format;

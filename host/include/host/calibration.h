@@ -2,15 +2,59 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "frame/records.h"
-#include "host/placement.h"
 
 namespace host {
 
-// From each entry to the next the needle turns clockwise on the panel; two entries on one point
-// hold it still between their values. Beyond the ends the end segments go on at their rates, so
-// a clock's two-entry table keeps turning and an end held by two entries on one point stays held.
+// Where a needle points: degrees clockwise from +x on the panel, and the dial point.
+struct NeedlePose {
+  double angle = 0;
+  double x = 0;
+  double y = 0;
+};
+
+// Where a needle points, as the panel cycle leaves it: the angle (degrees clockwise from +x on the
+// panel, in [0, 360)) and the distance from the needle's position, whose dial point is worked out
+// only when something asks for it.
+struct NeedleAt {
+  double angle = 0;
+  double radius = 0;
+  gauge::PIXPOINT position{};
+  double x() const;
+  double y() const;
+  NeedlePose pose() const { return {angle, x(), y()}; }
+};
+
+// A needle's table in polar form about its position: each entry's angle and radius, and the
+// clockwise turn from each entry to the next. Made once, and made again only when the gauge hands
+// a table that differs from the one it was made from (another table, or the same one changed).
+class NeedleTable {
+ public:
+  // Brings the polar form up to date with `table`; cheap when nothing changed.
+  void use(const gauge::NONLINEARITY* table, std::uint32_t size, gauge::PIXPOINT position);
+  // From each entry to the next the needle turns clockwise on the panel; two entries on one
+  // point hold it still between their values. Beyond the ends the end segments go on at their
+  // rates, so a clock's two-entry table keeps turning and an end held by two entries on one
+  // point stays held.
+  NeedleAt at(double value) const;
+
+ private:
+  struct Polar {
+    double angle;   // degrees, clockwise from +x with y pointing down
+    double radius;  // pixels
+    double turn;    // degrees clockwise to the next entry's angle
+  };
+  Polar along(std::uint32_t i, double value) const;
+
+  const gauge::NONLINEARITY* table_ = nullptr;
+  gauge::PIXPOINT position_{};
+  std::vector<gauge::NONLINEARITY> entries_;  // the table the polar form was made from
+  std::vector<Polar> polar_;
+};
+
+// The pose from the table itself, its polar form made for this one call.
 NeedlePose needle_pose(const gauge::NONLINEARITY* table, std::uint32_t size,
                        gauge::PIXPOINT position, double value);
 

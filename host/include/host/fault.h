@@ -28,11 +28,20 @@ struct ModuleCall {
   int number;
 };
 
+namespace detail {
+// The call in progress, read by the crash handler.
+extern const ModuleCall* volatile current_call;
+}  // namespace detail
+
+// Inline: the host makes one for every call into a module, several hundred a panel cycle.
 class ModuleCallScope {
  public:
   ModuleCallScope(const char* module, const char* gauge, const char* instance, const char* call,
-                  int number);
-  ~ModuleCallScope();
+                  int number)
+      : call_{module, gauge, instance, call, number}, saved_(detail::current_call) {
+    detail::current_call = &call_;
+  }
+  ~ModuleCallScope() { detail::current_call = saved_; }
   ModuleCallScope(const ModuleCallScope&) = delete;
   ModuleCallScope& operator=(const ModuleCallScope&) = delete;
 

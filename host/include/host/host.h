@@ -143,6 +143,7 @@ class Host {
   };
   std::unordered_map<std::string, Placement*, IdHash, std::equal_to<>> by_id_;
   std::map<std::uint32_t, Window> windows_;
+  std::vector<const Window*> window_of_;  // each placement's window, in placement order
   std::vector<Event> events_;
   bool recording_events_ = true;
   std::vector<std::string> overruns_;

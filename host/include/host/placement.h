@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/records.h"
+#include "host/calibration.h"
 
 namespace host {
 
@@ -24,13 +25,6 @@ union ElementRecord {
   gauge::ELEMENT_SPRITE sprite;
 };
 
-// Where a needle points: degrees clockwise from +x on the panel, and the dial point.
-struct NeedlePose {
-  double angle = 0;
-  double x = 0;
-  double y = 0;
-};
-
 struct ElementState {
   ElementRecord record;
   std::vector<const gauge::ELEMENT_HEADER*> children;  // the copies, then null
@@ -43,7 +37,8 @@ struct ElementState {
   double y = 0;
   double rotation = 0;        // sprite
   std::int32_t picture = -1;  // icon
-  NeedlePose pose;
+  NeedleAt pose;
+  NeedleTable needle_table;  // a needle's table in polar form
 
   gauge::ElementKind kind() const { return record.header.kind; }
 };
@@ -92,6 +87,12 @@ class Placement {
   // (or only element `index`, 0-based), appends each overrun found, restores the guard and cuts
   // the text at its buffer.
   void check_guards(std::vector<Overrun>& found, int index = -1);
+  // Whether check_guards has anything to check for that call: a text to guard.
+  bool guarded(int index) const {
+    if (index < 0) return !parameters_.empty() || !texts_.empty();
+    return static_cast<std::size_t>(index) < elements_.size() &&
+           !elements_[static_cast<std::size_t>(index)]->text.empty();
+  }
 
   std::vector<gauge::MOUSERECT>& mouse_rects() { return mouse_; }
   const std::vector<gauge::MOUSERECT>& mouse_rects() const { return mouse_; }
@@ -115,6 +116,7 @@ class Placement {
   std::vector<char> parameters_;  // the text, its terminator, then the guard
   const gauge::ELEMENT_HEADER* root_list_[2] = {nullptr, nullptr};
   std::vector<std::unique_ptr<ElementState>> elements_;
+  std::vector<std::size_t> texts_;  // the elements with a text buffer, in order
   std::vector<gauge::MOUSERECT> mouse_;
   std::vector<MouseArea> areas_;
 };
