@@ -11,7 +11,7 @@
 
 #include "bench/companions.h"
 #include "bench/demo.h"
-#include "bench/panel_config.h"
+#include "bench/panel/panel.h"
 #include "bench/probe.h"
 #include "bench/scenario.h"
 #include "host/render.h"
@@ -38,15 +38,6 @@ std::string escape(std::string_view text) {
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-bool read_file(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
-  return true;
 }
 
 void render(host::Host& host, const std::string& file, bool hotspots) {
@@ -89,14 +80,12 @@ void tooltips(host::Host& host, host::Placement& placement,
 // shown as the demo shows it, switched on.
 std::map<std::string, std::string> cockpit_by_gauge(const fs::path& cfg, const fs::path& cockpit) {
   std::map<std::string, std::string> by_gauge;
-  std::string panel_text;
-  std::string actions;
-  if (!read_file(cfg.string(), panel_text) || !read_file(cockpit.string(), actions)) return {};
+  std::string actions, why;
+  if (!panel::read_input(cockpit.string(), actions, why)) return {};
   std::map<std::string, std::string> names;  // "w4.gauge0" -> "COM1_Radio"
-  for (const PanelWindow& window : read_panel_config(cfg.string(), panel_text).windows) {
+  for (const panel::Window& window : panel::load_panel(cfg.string()).windows) {
     for (std::size_t i = 0; i < window.gauges.size(); ++i) {
-      names["w" + std::to_string(window.number) + ".gauge" + std::to_string(i)] =
-          window.gauges[i].gauge;
+      names[panel::instance_id(window, i)] = window.gauges[i].name;
     }
   }
   std::istringstream lines(actions);
@@ -160,9 +149,9 @@ class Cataloguer {
               .string();
       if (!fs::exists(flight_file)) flight_file.clear();
     }
-    std::string flight;
-    if (!flight_file.empty() && !read_file(flight_file, flight)) {
-      err << flight_file << ": cannot read the flight state\n";
+    std::string flight, why;
+    if (!flight_file.empty() && !panel::read_input(flight_file, flight, why)) {
+      err << flight_file << ": error: " << why << "\n";
       return 2;
     }
     const Prepare prepare = [&](ScenarioRunner& runner) {

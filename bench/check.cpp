@@ -1,7 +1,6 @@
 #include "bench/check.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -10,54 +9,16 @@
 #include <sstream>
 
 #include "bench/companions.h"
-#include "bench/panel_config.h"
+#include "bench/panel/panel.h"
 #include "bench/probe.h"
 #include "frame/parameters.h"
 
 namespace bench {
 namespace {
 
-struct Finding {
-  int line;
-  bool error;
-  std::string message;
-};
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::size_t distance(const std::string& a, const std::string& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
-
-// " (did you mean NAME?)" for the closest name, when it is close enough to be a slip.
-std::string nearest(const std::string& name, const std::vector<std::string>& names) {
-  const std::string wanted = lower(name);
-  const std::string* best = nullptr;
-  std::size_t best_distance = 0;
-  for (const std::string& candidate : names) {
-    const std::size_t d = distance(wanted, lower(candidate));
-    if (best == nullptr || d < best_distance) {
-      best = &candidate;
-      best_distance = d;
-    }
-  }
-  if (best == nullptr || best_distance > std::max<std::size_t>(3, wanted.size() / 3)) return "";
-  return " (did you mean " + *best + "?)";
-}
+using panel::Gauge;
+using panel::GaugeStatus;
+using panel::Window;
 
 struct Box {
   double x0, y0, x1, y1;
@@ -76,153 +37,48 @@ struct GaugeFacts {
   std::optional<bool> shares_state;    // found when a panel places it twice
 };
 
+// A live gauge of the panel as the rules see it.
 struct Placed {
-  const PanelGauge* gauge;
-  std::string name;  // Module!Gauge
-  std::vector<Box> clicks;
+  const Window* window;
+  const Gauge* gauge;
+  GaugeFacts* facts;
+  std::string name;         // Module!Gauge
+  std::vector<Box> clicks;  // in window units
+  Box bounds{0, 0, 0, 0};   // of its clicks
 };
 
+// check's rules on the gauges of our modules, each a function of its own that adds its
+// findings; they run in the order of RULES and their findings are sorted by line with the
+// reader's. A new rule is a member function added to RULES.
 class Checker {
  public:
-  explicit Checker(std::vector<Finding>& findings) : runner_(null_out_), findings_(findings) {}
+  Checker(const panel::Panel& panel, std::vector<panel::Message>& messages)
+      : panel_(panel), messages_(messages), runner_(null_out_) {}
 
-  void check(const PanelConfig& panel) {
-    std::map<std::uint32_t, const PanelWindow*> idents;
-    for (const PanelWindow& window : panel.windows) {
-      const auto [first, added] = idents.emplace(window.ident, &window);
-      if (!added) {
-        error(window.ident_line != 0 ? window.ident_line : window.line,
-              "[Window" + two_digits(window.number) + "] has the ident " +
-                  std::to_string(window.ident) + " of [Window" + two_digits(first->second->number) +
-                  "] (line " + std::to_string(first->second->line) + ")");
-      }
-      idents_.insert(window.ident);
-    }
-    std::map<std::string, int> first_line;
-    for (const PanelWindow& window : panel.windows) {
-      std::vector<Placed> placed;
-      for (const PanelGauge& gauge : window.gauges) {
-        std::optional<Placed> p = check_gauge(window, gauge);
-        if (!p) continue;
-        const auto [first, added] = first_line.emplace(p->name, gauge.line);
-        if (!added && shares_state(gauge)) {
-          warning(gauge.line, p->name + " is placed again (first at line " +
-                                  std::to_string(first->second) +
-                                  "): its copies share one state, so what the pilot does on one "
-                                  "shows on both");
+  void check() {
+    for (const Window& w : panel_.windows) idents_.insert(w.ident);
+    for (const auto* list : {&panel_.windows, &panel_.vcockpits}) {
+      for (const Window& w : *list) {
+        for (const Gauge& g : w.gauges) {
+          if (g.status == GaugeStatus::live) placed_.push_back(place(w, g));
         }
-        for (const Placed& other : placed) {
-          if (overlap(*p, other)) {
-            warning(gauge.line, p->name + "'s click areas overlap those of " + other.name +
-                                    " (line " + std::to_string(other.gauge->line) + ")");
-          }
-        }
-        placed.push_back(std::move(*p));
       }
     }
-    missing_companions(panel);
+    using Rule = void (Checker::*)();
+    static constexpr Rule RULES[] = {
+        &Checker::copies_sharing_state,    &Checker::outside_the_window,
+        &Checker::overlapping_click_areas, &Checker::parameter_strings,
+        &Checker::missing_companions,
+    };
+    for (const Rule rule : RULES) (this->*rule)();
   }
 
  private:
-  static std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
   void warning(int line, std::string message) {
-    findings_.push_back({line, false, std::move(message)});
+    messages_.push_back({panel::Severity::warning, panel_.file, line, std::move(message)});
   }
   void error(int line, std::string message) {
-    findings_.push_back({line, true, std::move(message)});
-  }
-
-  // A gauge whose module state comes from another gauge of its module, which the panel lacks.
-  void missing_companions(const PanelConfig& panel) {
-    std::vector<std::string> names;
-    for (const PanelWindow& window : panel.windows) {
-      for (const PanelGauge& gauge : window.gauges)
-        names.push_back(gauge.module + "!" + gauge.gauge);
-    }
-    for (const PanelWindow& window : panel.windows) {
-      for (const PanelGauge& gauge : window.gauges) {
-        const Companion* companion = companion_of(gauge.module, gauge.gauge);
-        if (companion == nullptr || companion_present(*companion, names)) continue;
-        std::string wanted;
-        for (std::size_t i = 0; i < companion->any_of.size(); ++i) {
-          wanted += std::string(i == 0 ? "" : " or ") + gauge.module + "!" +
-                    std::string(companion->any_of[i]);
-        }
-        warning(gauge.line, gauge.module + "!" + gauge.gauge + " needs " + wanted +
-                                " on the panel, which " + std::string(companion->why));
-      }
-    }
-  }
-
-  // " (did you mean NAME?)" for a gauge the module lacks: the closest of its own gauges, or one
-  // whose name begins with what was written; and where another module has a gauge of that very
-  // name, that module's.
-  std::string gauge_suggestion(const PanelGauge& gauge, const std::vector<std::string>& names) {
-    std::vector<std::string> ideas;
-    const std::string own = nearest(gauge.gauge, names);
-    if (!own.empty()) {
-      ideas.push_back(own.substr(std::string(" (did you mean ").size(),
-                                 own.size() - std::string(" (did you mean ").size() - 2));
-    } else {
-      const std::string wanted = lower(gauge.gauge);
-      for (const std::string& name : names) {
-        if (wanted.size() >= 4 && lower(name).rfind(wanted, 0) == 0) {
-          ideas.push_back(name);
-          break;
-        }
-      }
-    }
-    for (const std::string& other : module_names()) {
-      if (lower(other) == lower(gauge.module)) continue;
-      std::string path;
-      const PanelGauge probe{gauge.line, other, gauge.gauge, 0, 0, 0, 0, std::nullopt};
-      const std::string other_path = find_module(other);
-      if (other_path.empty()) continue;
-      const std::vector<std::string>* theirs = gauges_of(probe, path);
-      if (theirs != nullptr &&
-          std::find(theirs->begin(), theirs->end(), gauge.gauge) != theirs->end()) {
-        ideas.push_back(other + "!" + gauge.gauge);
-      }
-    }
-    if (ideas.empty()) return "";
-    std::string text = " (did you mean ";
-    for (std::size_t i = 0; i < ideas.size(); ++i) text += (i == 0 ? "" : " or ") + ideas[i];
-    return text + "?)";
-  }
-
-  static bool overlap(const Placed& a, const Placed& b) {
-    for (const Box& x : a.clicks) {
-      for (const Box& y : b.clicks) {
-        if (x.overlaps(y)) return true;
-      }
-    }
-    return false;
-  }
-
-  // The module's file and its gauges' names; null when there is no such module (reported).
-  const std::vector<std::string>* gauges_of(const PanelGauge& gauge, std::string& path) {
-    path = find_module(gauge.module);
-    if (path.empty()) {
-      error(gauge.line,
-            "no module \"" + gauge.module + "\"" + nearest(gauge.module, module_names()));
-      return nullptr;
-    }
-    auto found = modules_.find(path);
-    if (found == modules_.end()) {
-      std::vector<std::string> names;
-      try {
-        runner_.begin();
-        for (const gauge::GAUGEHDR* header : runner_.host()->load_module(path).gauges()) {
-          names.emplace_back(header->name);
-        }
-      } catch (const std::exception& e) {
-        error(gauge.line, "module \"" + gauge.module + "\": " + e.what());
-        return nullptr;
-      }
-      found = modules_.emplace(path, std::move(names)).first;
-    }
-    return &found->second;
+    messages_.push_back({panel::Severity::error, panel_.file, line, std::move(message)});
   }
 
   GaugeFacts& facts(const std::string& path, const std::string& name) {
@@ -242,46 +98,148 @@ class Checker {
     return facts_.emplace(std::make_pair(path, name), std::move(f)).first->second;
   }
 
-  bool shares_state(const PanelGauge& gauge) {
-    GaugeFacts& f = facts(find_module(gauge.module), gauge.gauge);
-    if (!f.shares_state)
-      f.shares_state = copies_share_state(runner_, find_module(gauge.module), gauge.gauge);
-    return *f.shares_state;
+  Placed place(const Window& window, const Gauge& gauge) {
+    GaugeFacts& f = facts(gauge.module_file, gauge.name);
+    Placed placed{&window, &gauge, &f, gauge.module + "!" + gauge.name, {}, {0, 0, 0, 0}};
+    if (!f.size || f.size->width <= 0 || f.size->height <= 0) return placed;
+    const double width = gauge.width > 0 ? gauge.width : f.size->width;
+    const double scale_x = width / f.size->width;
+    const double height =
+        gauge.height_given ? *gauge.height_given : std::round(f.size->height * scale_x);
+    const double scale_y = height / f.size->height;
+    for (const ClickArea& area : f.areas) {
+      const Box box{gauge.x + area.box.x * scale_x, gauge.y + area.box.y * scale_y,
+                    gauge.x + (area.box.x + area.box.width) * scale_x,
+                    gauge.y + (area.box.y + area.box.height) * scale_y};
+      if (placed.clicks.empty()) {
+        placed.bounds = box;
+      } else {
+        placed.bounds = {std::min(placed.bounds.x0, box.x0), std::min(placed.bounds.y0, box.y0),
+                         std::max(placed.bounds.x1, box.x1), std::max(placed.bounds.y1, box.y1)};
+      }
+      placed.clicks.push_back(box);
+    }
+    return placed;
   }
 
-  std::optional<Placed> check_gauge(const PanelWindow& window, const PanelGauge& gauge) {
-    std::string path;
-    const std::vector<std::string>* names = gauges_of(gauge, path);
-    if (names == nullptr) return std::nullopt;
-    const std::string name = gauge.module + "!" + gauge.gauge;
-    if (std::find(names->begin(), names->end(), gauge.gauge) == names->end()) {
-      error(gauge.line, "module " + gauge.module + " has no gauge \"" + gauge.gauge + "\"" +
-                            gauge_suggestion(gauge, *names));
-      return std::nullopt;
+  // A gauge placed again whose copies share one state: what the pilot does on one shows on both.
+  void copies_sharing_state() {
+    std::map<std::string, int> first_line;
+    for (const Placed& p : placed_) {
+      const auto [first, added] = first_line.emplace(p.name, p.gauge->line);
+      if (added) continue;
+      if (!p.facts->shares_state) {
+        p.facts->shares_state = copies_share_state(runner_, p.gauge->module_file, p.gauge->name);
+      }
+      if (*p.facts->shares_state) {
+        warning(p.gauge->line, p.name + " is placed again (first at line " +
+                                   std::to_string(first->second) +
+                                   "): its copies share one state, so what the pilot does on one "
+                                   "shows on both");
+      }
     }
-    const GaugeFacts& f = facts(path, gauge.gauge);
-    Placed placed{&gauge, name, {}};
-    if (f.size) {
-      const double width = gauge.width > 0 ? gauge.width : f.size->width;
-      const double scale_x = width / f.size->width;
-      const double height = gauge.height > 0 ? gauge.height : std::round(f.size->height * scale_x);
-      const double scale_y = height / f.size->height;
-      if (window.width > 0 && (gauge.x < 0 || gauge.y < 0 || gauge.x + width > window.width ||
-                               gauge.y + height > window.height)) {
-        warning(gauge.line, name + " reaches outside its window: it covers x " +
+  }
+
+  void outside_the_window() {
+    for (const Placed& p : placed_) {
+      const Window& window = *p.window;
+      const Gauge& gauge = *p.gauge;
+      if (!p.facts->size || window.empty()) continue;
+      const double width = gauge.width > 0 ? gauge.width : p.facts->size->width;
+      const double height = gauge.height_given
+                                ? *gauge.height_given
+                                : std::round(p.facts->size->height * width / p.facts->size->width);
+      if (gauge.x < 0 || gauge.y < 0 || gauge.x + width > window.width ||
+          gauge.y + height > window.height) {
+        warning(gauge.line, p.name + " reaches outside its window: it covers x " +
                                 std::to_string(gauge.x) + " to " + number(gauge.x + width) +
                                 " and y " + std::to_string(gauge.y) + " to " +
                                 number(gauge.y + height) + " of " + std::to_string(window.width) +
                                 " x " + std::to_string(window.height));
       }
-      for (const ClickArea& area : f.areas) {
-        placed.clicks.push_back({gauge.x + area.box.x * scale_x, gauge.y + area.box.y * scale_y,
-                                 gauge.x + (area.box.x + area.box.width) * scale_x,
-                                 gauge.y + (area.box.y + area.box.height) * scale_y});
+    }
+  }
+
+  static bool overlap(const Placed& a, const Placed& b) {
+    if (!a.bounds.overlaps(b.bounds)) return false;
+    for (const Box& x : a.clicks) {
+      for (const Box& y : b.clicks) {
+        if (x.overlaps(y)) return true;
       }
     }
-    if (gauge.parameters && !gauge.parameters->empty()) check_parameters(gauge, name, path, f);
-    return placed;
+    return false;
+  }
+
+  // Click areas of one window that overlap: each gauge is reported once, at its line, naming the
+  // first gauge before it that it overlaps and how many more. A sweep along x over the gauges'
+  // bounds meets only the pairs whose bounds overlap in x.
+  void overlapping_click_areas() {
+    std::map<const Window*, std::vector<std::size_t>> by_window;
+    for (std::size_t i = 0; i < placed_.size(); ++i) {
+      if (!placed_[i].clicks.empty()) by_window[placed_[i].window].push_back(i);
+    }
+    std::vector<std::size_t> first(placed_.size(), SIZE_MAX);
+    std::vector<std::size_t> count(placed_.size(), 0);
+    for (auto& [window, order] : by_window) {
+      std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return placed_[a].bounds.x0 < placed_[b].bounds.x0;
+      });
+      std::vector<std::size_t> active;
+      for (const std::size_t i : order) {
+        const Placed& p = placed_[i];
+        std::erase_if(active, [&](std::size_t a) { return placed_[a].bounds.x1 <= p.bounds.x0; });
+        for (const std::size_t a : active) {
+          if (!overlap(p, placed_[a])) continue;
+          // Told at the later line, naming the earlier gauge (placed_ is in the file's order).
+          const std::size_t later = std::max(a, i), earlier = std::min(a, i);
+          ++count[later];
+          first[later] = std::min(first[later], earlier);
+        }
+        active.push_back(i);
+      }
+    }
+    for (std::size_t i = 0; i < placed_.size(); ++i) {
+      if (count[i] == 0) continue;
+      const Placed& other = placed_[first[i]];
+      std::string more;
+      if (count[i] > 1) {
+        more = " and those of " + std::to_string(count[i] - 1) + " more gauge" +
+               (count[i] > 2 ? "s" : "") + " before it";
+      }
+      warning(placed_[i].gauge->line, placed_[i].name + "'s click areas overlap those of " +
+                                          other.name + " (line " +
+                                          std::to_string(other.gauge->line) + ")" + more);
+    }
+  }
+
+  // A gauge whose module state comes from another gauge of its module, which the panel lacks.
+  void missing_companions() {
+    std::vector<std::string> names;
+    for (const auto* list : {&panel_.windows, &panel_.vcockpits}) {
+      for (const Window& w : *list) {
+        for (const Gauge& g : w.gauges) names.push_back(g.module + "!" + g.name);
+      }
+    }
+    for (const Placed& p : placed_) {
+      const Gauge& gauge = *p.gauge;
+      const Companion* companion = companion_of(gauge.module, gauge.name);
+      if (companion == nullptr || companion_present(*companion, names)) continue;
+      std::string wanted;
+      for (std::size_t i = 0; i < companion->any_of.size(); ++i) {
+        wanted += std::string(i == 0 ? "" : " or ") + gauge.module + "!" +
+                  std::string(companion->any_of[i]);
+      }
+      warning(gauge.line,
+              p.name + " needs " + wanted + " on the panel, which " + std::string(companion->why));
+    }
+  }
+
+  void parameter_strings() {
+    for (const Placed& p : placed_) {
+      if (p.gauge->parameters && !p.gauge->parameters->empty()) {
+        check_parameters(*p.gauge, p.name, p.gauge->module_file, *p.facts);
+      }
+    }
   }
 
   static std::string number(double value) {
@@ -295,7 +253,7 @@ class Checker {
     return out;
   }
 
-  void check_parameters(const PanelGauge& gauge, const std::string& name, const std::string& path,
+  void check_parameters(const panel::Gauge& gauge, const std::string& name, const std::string& path,
                         const GaugeFacts& f) {
     const std::string& text = *gauge.parameters;
     const std::string active = before_comment(text);
@@ -317,7 +275,7 @@ class Checker {
       if (c >= 'a' && c <= 'z' && handled.count(c) == 0 && f.keys.count(c) == 0) letters.insert(c);
     }
     for (char c : letters) {
-      if (!reads_key(runner_, path, gauge.gauge, text, c)) ignored.push_back(c);
+      if (!reads_key(runner_, path, gauge.name, text, c)) ignored.push_back(c);
     }
     if (!ignored.empty()) {
       std::string list;
@@ -329,9 +287,9 @@ class Checker {
   // A button's keys as the button itself reads them: the windows it closes when it comes up and
   // those a click opens, closes or toggles must be windows of this panel; its picture must be one
   // of the module's button pictures, its help a help id.
-  void window_keys(const PanelGauge& gauge, const std::string& path, const std::string& text,
+  void window_keys(const panel::Gauge& gauge, const std::string& path, const std::string& text,
                    const std::string& active, const GaugeFacts& f) {
-    host::Placement& button = place_alone(runner_, path, gauge.gauge, &text);
+    host::Placement& button = place_alone(runner_, path, gauge.name, &text);
     host::Host& host = *runner_.host();
     struct Named {
       std::string what;  // "opens": the button opens window N
@@ -366,7 +324,7 @@ class Checker {
     std::set<std::uint32_t> reported;
     for (const Named& n : named) {
       if (idents_.count(n.ident) == 0 && reported.insert(n.ident).second) {
-        warning(gauge.line, gauge.module + "!" + gauge.gauge + " " + n.what + " window " +
+        warning(gauge.line, gauge.module + "!" + gauge.name + " " + n.what + " window " +
                                 std::to_string(n.ident) +
                                 (n.when.empty() ? ", which this panel does not have"
                                                 : n.when + "; this panel has no window " +
@@ -383,7 +341,7 @@ class Checker {
                                       ? std::string("none")
                                       : std::to_string(f.pictures.front()) + " to " +
                                             std::to_string(f.pictures.back()) + " in steps of 10";
-        warning(gauge.line, gauge.module + "!" + gauge.gauge + "'s picture " +
+        warning(gauge.line, gauge.module + "!" + gauge.name + "'s picture " +
                                 written(active.c_str() + b + 1) + " is out of " + gauge.module +
                                 "'s range of button pictures (" + range +
                                 "): the button keeps its own picture and skips its help key");
@@ -391,44 +349,39 @@ class Checker {
     }
     if (const std::size_t h = active.find('h');
         h != std::string::npos && picture_taken && help == 0) {
-      warning(gauge.line, gauge.module + "!" + gauge.gauge + "'s help \"" +
+      warning(gauge.line, gauge.module + "!" + gauge.name + "'s help \"" +
                               written(active.c_str() + h + 1) +
                               "\" is out of range: a help id is a number from 40960 on, or a "
                               "name such as TOGGLE_FUEL_WINDOW; the button shows no help");
     }
   }
 
+  const panel::Panel& panel_;
+  std::vector<panel::Message>& messages_;
   std::ostringstream null_out_;
   ScenarioRunner runner_;
-  std::vector<Finding>& findings_;
   std::set<std::uint32_t> idents_;
-  std::map<std::string, std::vector<std::string>> modules_;
+  std::vector<Placed> placed_;
   std::map<std::pair<std::string, std::string>, GaugeFacts> facts_;
 };
 
 }  // namespace
 
+int check_panel(const panel::Panel& panel, std::ostream& out) {
+  std::vector<panel::Message> messages = panel.messages;
+  if (!panel.unreadable) Checker(panel, messages).check();
+  panel::sort_messages(messages);
+  bool errors = panel.unreadable, warnings = false;
+  for (const panel::Message& m : messages) {
+    out << m.str() << "\n";
+    errors = errors || m.severity == panel::Severity::error;
+    warnings = warnings || m.severity == panel::Severity::warning;
+  }
+  return errors ? 2 : warnings ? 1 : 0;
+}
+
 int check_panel(const std::string& file, std::string_view text, std::ostream& out) {
-  std::vector<Finding> findings;
-  try {
-    const PanelConfig panel = read_panel_config(file, text);
-    Checker(findings).check(panel);
-  } catch (const ScriptError& e) {
-    // "FILE:LINE: message", told as the error it is.
-    const std::string what = e.what();
-    const std::size_t at = what.find(": ", file.size());
-    out << what.substr(0, at) << ": error: " << what.substr(at + 2) << "\n";
-    return 2;
-  }
-  std::stable_sort(findings.begin(), findings.end(),
-                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
-  bool errors = false;
-  for (const Finding& f : findings) {
-    out << file << ":" << f.line << ": " << (f.error ? "error" : "warning") << ": " << f.message
-        << "\n";
-    errors = errors || f.error;
-  }
-  return errors ? 2 : findings.empty() ? 0 : 1;
+  return check_panel(panel::read_panel(file, text), out);
 }
 
 }  // namespace bench

@@ -15,7 +15,7 @@
 #include "bench/check.h"
 #include "bench/demo.h"
 #include "bench/junit.h"
-#include "bench/panel_config.h"
+#include "bench/panel/panel.h"
 #include "bench/scenario.h"
 #include "bench/soak.h"
 #include "host/fault.h"
@@ -45,7 +45,9 @@ constexpr const char* USAGE =
     "  gauge-bench check PANEL.cfg             panel.cfg mistakes, FILE:LINE: warning|error\n"
     "  gauge-bench serve PANEL.cfg [--vars FILE] [--port N] [--listen ADDR] [--sim on|off]\n"
     "                                          the panel live in a browser (Linux bench only)\n"
-    "options of demo, run and render: --night (panel lighting), --hotspots (mouse rectangles)\n";
+    "options of demo, run and render: --night (panel lighting), --hotspots (mouse rectangles)\n"
+    "options of render, check and serve: --gauges DIR (more modules, repeatable),\n"
+    "  --aircraft DIR (the folder of all aircraft, where alias= paths start)\n";
 
 struct Options {
   std::vector<std::string> files;
@@ -63,6 +65,8 @@ struct Options {
   std::string port = "8018";
   std::string listen = "127.0.0.1";
   std::string sim = "on";
+  std::vector<std::string> gauges;  // --gauges DIR, in order
+  std::string aircraft;
 };
 
 bool parse_options(const std::vector<std::string>& args, Options& options) {
@@ -95,6 +99,10 @@ bool parse_options(const std::vector<std::string>& args, Options& options) {
       if (!value(options.listen)) return false;
     } else if (arg == "--sim") {
       if (!value(options.sim)) return false;
+    } else if (arg == "--gauges") {
+      if (!value(options.gauges.emplace_back())) return false;
+    } else if (arg == "--aircraft") {
+      if (!value(options.aircraft)) return false;
     } else if (arg == "--cycles") {
       std::string text;
       if (!value(text)) return false;
@@ -124,13 +132,20 @@ bool parse_options(const std::vector<std::string>& args, Options& options) {
   return true;
 }
 
+// Reads an input file (a script, a flight state); what cannot be read is told as
+// "FILE: error: why".
 bool read_file(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
-  return true;
+  std::string why;
+  if (bench::panel::read_input(path, text, why)) return true;
+  std::cerr << path << ": error: " << why << "\n";
+  return false;
+}
+
+bench::panel::LoadOptions load_options(const Options& options) {
+  bench::panel::LoadOptions load;
+  load.gauge_dirs = options.gauges;
+  load.aircraft_dir = options.aircraft;
+  return load;
 }
 
 int list(const std::string& name) {
@@ -205,7 +220,6 @@ int run(const Options& options) {
   for (const std::string& script : options.files) {
     std::string text;
     if (!read_file(script, text)) {
-      std::cerr << script << ": cannot read the script\n";
       status = 2;
       break;
     }
@@ -243,67 +257,52 @@ int run(const Options& options) {
   return runner.failed() == 0 ? 0 : 1;
 }
 
-[[maybe_unused]] std::string slug(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    } else if (!out.empty() && out.back() != '-') {
-      out += '-';
-    }
-  }
-  while (!out.empty() && out.back() == '-') out.pop_back();
-  return out;
-}
-
 // Sets the flight state, loads the panel, runs its cycles, then renders each window into `out`.
+// The panel's warnings and errors go to the error stream. Exit status: 0 when every window is
+// written, 1 when the panel has no window to show (nothing is written), 2 when the file cannot
+// be read (nothing is written) or a gauge of our modules has a mistake (written all the same).
 int render_panel(const std::string& cfg, const std::string& vars, const std::string& out,
                  const Options& options, bench::ScenarioRunner& runner,
                  const std::string& cockpit = "") {
-  std::string text;
-  if (!read_file(cfg, text)) {
-    std::cerr << cfg << ": cannot read the panel\n";
-    return 2;
-  }
-  const bench::PanelConfig panel = bench::read_panel_config(cfg, text);
   runner.begin();
+  bench::panel::LoadOptions load = load_options(options);
+  load.host = runner.host();
+  const bench::panel::Panel panel = bench::panel::load_panel(cfg, load);
+  bench::panel::print_messages(panel, std::cerr);
+  if (panel.unreadable) return 2;
+  if (panel.nothing_to_show()) return 1;
   // The aircraft is in its state before the panel comes up, as in the simulator: a gauge that
   // reads the host when it is installed sees the flight, not an empty aircraft.
   if (!vars.empty()) {
     std::string state;
-    if (!read_file(vars, state)) {
-      std::cerr << vars << ": cannot read the flight state\n";
-      return 2;
-    }
+    if (!read_file(vars, state)) return 2;
     runner.run_on_host(vars, state);
   }
-  bench::install_panel(runner, cfg, panel);
+  bench::panel::install_panel(runner, panel);
   // What the pilot does once the panel is up: radios that come up switched off are switched on
   // at their faceplates.
   if (!cockpit.empty()) {
     std::string actions;
-    if (!read_file(cockpit, actions)) {
-      std::cerr << cockpit << ": cannot read the cockpit actions\n";
-      return 2;
-    }
+    if (!read_file(cockpit, actions)) return 2;
     runner.run_on_host(cockpit, actions);
   }
   for (int i = 0; i < options.cycles; ++i) runner.host()->update();
 #if defined(GAUGE_HAS_RENDERER)
   fs::create_directories(out);
-  for (const bench::PanelWindow& window : panel.windows) {
-    const std::string name = fs::path(cfg).stem().string() + "-window" +
-                             std::to_string(window.number) +
-                             (window.title.empty() ? "" : "-" + slug(window.title)) + ".png";
-    const std::string file = (fs::path(out) / name).string();
-    snapshot(*runner.host(), window.ident, file, window.width, window.height, options);
-    std::cout << file << "\n";
+  for (const auto* list : {&panel.windows, &panel.vcockpits}) {
+    for (const bench::panel::Window& window : *list) {
+      if (window.empty()) continue;
+      const std::string name = bench::panel::picture_name(fs::path(cfg).stem().string(), window);
+      const std::string file = (fs::path(out) / name).string();
+      snapshot(*runner.host(), window.ident, file, window.width, window.height, options);
+      std::cout << file << "\n";
+    }
   }
 #else
   (void)out;
   bench::describe(*runner.host(), std::cout);
 #endif
-  return 0;
+  return panel.has_errors() ? 2 : 0;
 }
 
 int render(const Options& options) {
@@ -315,13 +314,8 @@ int render(const Options& options) {
   return render_panel(options.files[0], options.vars, options.out, options, runner);
 }
 
-int check(const std::string& cfg) {
-  std::string text;
-  if (!read_file(cfg, text)) {
-    std::cerr << cfg << ": cannot read the panel\n";
-    return 2;
-  }
-  return bench::check_panel(cfg, text, std::cout);
+int check(const std::string& cfg, const Options& options) {
+  return bench::check_panel(bench::panel::load_panel(cfg, load_options(options)), std::cout);
 }
 
 int demo(const Options& options) {
@@ -361,6 +355,8 @@ int serve(const Options& options) {
   serve.port = port;
   serve.listen = options.listen;
   serve.simulation = options.sim == "on";
+  serve.gauge_dirs = options.gauges;
+  serve.aircraft = options.aircraft;
   return bench::serve(serve, std::cout, std::cerr);
 }
 #endif
@@ -393,7 +389,7 @@ int main(int argc, char** argv) {
     if (command == "list" && options.files.size() == 1) return list(options.files[0]);
     if (command == "run") return run(options);
     if (command == "render") return render(options);
-    if (command == "check" && options.files.size() == 1) return check(options.files[0]);
+    if (command == "check" && options.files.size() == 1) return check(options.files[0], options);
 #if defined(GAUGE_HAS_RENDERER)
     if (command == "catalogue" && !options.files.empty() &&
         options.out.empty() != options.pictures.empty()) {

@@ -160,6 +160,16 @@ std::optional<Size> root_size(const host::Placement& placement) {
   return bitmap_size(placement.module(), root.header.bitmap_id);
 }
 
+std::optional<Size> picture_size(const host::Module& module, const gauge::GAUGEHDR& header) {
+  if (header.elements == nullptr || header.elements[0] == nullptr) return std::nullopt;
+  const gauge::ELEMENT_HEADER* root = header.elements[0];
+  if (root->kind == gauge::ElementKind::string) {
+    const auto* text = reinterpret_cast<const gauge::ELEMENT_STRING*>(root);
+    return Size{text->box.width, text->box.height};
+  }
+  return bitmap_size(module, root->bitmap_id);
+}
+
 host::Placement& place_alone(ScenarioRunner& runner, const std::string& module_path,
                              const std::string& gauge, const std::string* parameters,
                              const Prepare& prepare, const std::string& companion) {

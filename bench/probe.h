@@ -38,6 +38,8 @@ struct Size {
   int height = 0;
 };
 std::optional<Size> root_size(const host::Placement& placement);
+// The same from the module's gauge table, without placing the gauge.
+std::optional<Size> picture_size(const host::Module& module, const gauge::GAUGEHDR& header);
 
 // A gauge on a fresh host of the runner, alone on window 0, open and updated once. `prepare`
 // runs on the fresh host first (a flight state). The placement is "g"; a `companion` gauge of

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/panel_config.h"
+#include "bench/panel/panel.h"
 #include "bench/serve_assets.h"
 #include "host/render.h"
 #include "platform/resources.h"
@@ -153,15 +153,6 @@ std::string cursor_name(std::int32_t cursor) {
   }
 }
 
-bool read_file(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
-  return true;
-}
-
 // One browser's Server-Sent Events, waiting to be written by the thread that serves it.
 struct Listener {
   std::mutex mutex;
@@ -273,8 +264,9 @@ std::string gauge_name(std::size_t index) {
 }
 
 struct WindowInfo {
-  PanelWindow config;
-  std::vector<host::Placement*> gauges;  // in placement order, as cfg gaugeNN
+  panel::Window config;
+  std::vector<host::Placement*> gauges;  // the live ones, in placement order
+  std::vector<std::size_t> lines;        // of each, its place among the window's gauge lines
 };
 
 struct Frame {
@@ -288,7 +280,7 @@ struct LiveServer::State {
   ServeOptions options;
   // Host-thread state.
   std::unique_ptr<ScenarioRunner> runner;
-  PanelConfig panel;
+  panel::Panel panel;
   std::vector<WindowInfo> windows;
   std::map<const host::Placement*, host::render::GaugeLayout> layouts;
   host::render::ResourceBitmaps bitmaps;
@@ -328,45 +320,53 @@ struct LiveServer::State {
   // --- host thread ---
 
   void load() {
-    std::string text;
-    if (!read_file(options.panel, text))
-      throw std::runtime_error(options.panel + ": cannot read the panel");
-    panel = read_panel_config(options.panel, text);
     runner = std::make_unique<ScenarioRunner>(null_output(), options.resolver);
     runner->begin();
+    panel::LoadOptions load;
+    load.gauge_dirs = options.gauge_dirs;
+    load.aircraft_dir = options.aircraft;
+    load.resolve = options.resolver;
+    load.host = &host();
+    panel = panel::load_panel(options.panel, load);
+    if (panel.unreadable) throw PanelUnreadable(panel.messages.front().str());
     host().set_token_tracking(true);
     if (!options.vars.empty()) {
-      std::string state;
-      if (!read_file(options.vars, state)) {
-        throw std::runtime_error(options.vars + ": cannot read the flight state");
+      std::string state, why;
+      if (!panel::read_input(options.vars, state, why)) {
+        throw PanelUnreadable(options.vars + ": error: " + why);
       }
       runner->run_on_host(options.vars, state);
       recorder.line("# The flight state, " + options.vars);
       std::istringstream lines(state);
       for (std::string l; std::getline(lines, l);) recorder.line(l);
     }
-    install_panel(*runner, options.panel, panel);
+    panel::install_panel(*runner, panel);
     recorder.line("# The panel, " + options.panel);
-    for (const PanelWindow& w : panel.windows) {
-      WindowInfo info{w, {}};
-      recorder.line("window " + std::to_string(w.ident));
-      for (std::size_t i = 0; i < w.gauges.size(); ++i) {
-        const std::string id = "w" + std::to_string(w.number) + ".gauge" + std::to_string(i);
-        host::Placement* p = host().find(id);
-        info.gauges.push_back(p);
-        layouts[p] = host::render::gauge_layout(*p, bitmaps);
-        const PanelGauge& g = w.gauges[i];
-        std::string place = "place " + id + " " + g.module + "!" + g.gauge + " at " +
-                            std::to_string(g.x) + " " + std::to_string(g.y);
-        if (g.width > 0) place += " width " + std::to_string(g.width);
-        if (g.parameters) place += " param " + quoted(*g.parameters);
-        recorder.line(place);
+    for (const auto* list : {&panel.windows, &panel.vcockpits}) {
+      for (const panel::Window& w : *list) {
+        WindowInfo info{w, {}, {}};
+        recorder.line("window " + std::to_string(w.ident));
+        for (std::size_t i = 0; i < w.gauges.size(); ++i) {
+          const panel::Gauge& g = w.gauges[i];
+          if (g.status != panel::GaugeStatus::live) continue;
+          const std::string id = panel::instance_id(w, i);
+          host::Placement* p = host().find(id);
+          info.gauges.push_back(p);
+          info.lines.push_back(i);
+          layouts[p] = host::render::gauge_layout(*p, bitmaps);
+          std::string place = "place " + id + " " + p->module().name() + "!" + g.name + " at " +
+                              std::to_string(g.x) + " " + std::to_string(g.y) + " width " +
+                              std::to_string(g.width);
+          if (g.parameters) place += " param " + quoted(*g.parameters);
+          recorder.line(place);
+        }
+        windows.push_back(std::move(info));
       }
-      windows.push_back(std::move(info));
     }
-    for (const PanelWindow& w : panel.windows) {
+    for (const panel::Window& w : panel.windows) {
       if (w.visible) recorder.line("open " + std::to_string(w.ident));
     }
+    for (const panel::Window& w : panel.vcockpits) recorder.line("open " + std::to_string(w.ident));
     host().set_simulation(options.simulation);
     if (options.simulation) recorder.line("sim on");
     drain_events(nullptr);
@@ -475,7 +475,7 @@ struct LiveServer::State {
       host::Placement* p = w.gauges[i];
       const host::render::GaugeLayout& l = layouts[p];
       if (x >= p->x && y >= p->y && x < p->x + l.width && y < p->y + l.height) {
-        id = gauge_name(i);
+        id = gauge_name(w.lines[i]);
         return p;
       }
     }
@@ -506,15 +506,26 @@ struct LiveServer::State {
     json list = json::array();
     for (const WindowInfo& w : windows) {
       json gauges = json::array();
-      for (std::size_t i = 0; i < w.gauges.size(); ++i) {
-        const host::Placement* p = w.gauges[i];
-        const host::render::GaugeLayout& l = layouts[p];
-        gauges.push_back({{"id", gauge_name(i)},
-                          {"name", p->module().name() + "!" + p->header().name},
-                          {"x", p->x},
-                          {"y", p->y},
-                          {"w", l.width},
-                          {"h", l.height}});
+      std::size_t live = 0;
+      for (std::size_t i = 0; i < w.config.gauges.size(); ++i) {
+        const panel::Gauge& g = w.config.gauges[i];
+        if (live < w.lines.size() && w.lines[live] == i) {
+          const host::Placement* p = w.gauges[live++];
+          const host::render::GaugeLayout& l = layouts[p];
+          gauges.push_back({{"id", gauge_name(i)},
+                            {"name", p->module().name() + "!" + p->header().name},
+                            {"x", p->x},
+                            {"y", p->y},
+                            {"w", l.width},
+                            {"h", l.height}});
+          continue;
+        }
+        // A gauge the bench does not have, or a mistake in one of ours: a placeholder.
+        json placeholder = {
+            {"id", gauge_name(i)}, {"name", g.label()}, {"x", g.x},       {"y", g.y},
+            {"w", g.width},        {"h", g.height},     {"missing", true}};
+        if (g.status == panel::GaugeStatus::error) placeholder["error"] = true;
+        gauges.push_back(placeholder);
       }
       list.push_back({{"ident", w.config.ident},
                       {"title", w.config.title},
@@ -523,7 +534,14 @@ struct LiveServer::State {
                       {"open", host().window_open(w.config.ident)},
                       {"gauges", gauges}});
     }
-    return ok({{"windows", list}, {"cycle", cycle}, {"simulation", options.simulation}});
+    json messages = json::array();
+    for (const panel::Message& m : panel.messages) {
+      if (m.severity != panel::Severity::note) messages.push_back(m.str());
+    }
+    return ok({{"windows", list},
+               {"cycle", cycle},
+               {"simulation", options.simulation},
+               {"messages", messages}});
   }
 
   // The window's frame: the PNG last encoded when nothing changed since, else a new picture.
@@ -578,7 +596,7 @@ struct LiveServer::State {
       // A drag goes on with the gauge the button went down on, wherever the pointer is.
       p = press.placement;
       for (std::size_t i = 0; i < w.gauges.size(); ++i) {
-        if (w.gauges[i] == p) id = gauge_name(i);
+        if (w.gauges[i] == p) id = gauge_name(w.lines[i]);
       }
     } else {
       p = gauge_at(w, static_cast<int>(x), static_cast<int>(y), id);
@@ -928,6 +946,14 @@ LiveServer::~LiveServer() {
 
 int LiveServer::port() const { return state_->port; }
 
+std::vector<std::string> LiveServer::messages() const {
+  std::vector<std::string> out;
+  for (const panel::Message& m : state_->panel.messages) {
+    if (m.severity != panel::Severity::note) out.push_back(m.str());
+  }
+  return out;
+}
+
 std::string LiveServer::address() const { return "http://" + state_->allowed_hosts.front() + "/"; }
 
 void LiveServer::stop() {
@@ -973,6 +999,9 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   std::unique_ptr<LiveServer> server;
   try {
     server = std::make_unique<LiveServer>(options);
+  } catch (const PanelUnreadable& e) {
+    err << e.what() << "\n";
+    return 2;
   } catch (const ScriptError& e) {
     err << e.what() << "\n";
     return 2;
@@ -980,6 +1009,8 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
     err << "gauge-bench serve: " << e.what() << "\n";
     return 2;
   }
+  // The panel's warnings and errors, as render tells them; the page lists them too.
+  for (const std::string& m : server->messages()) err << m << "\n";
   std::signal(SIGINT, on_interrupt);
   std::signal(SIGTERM, on_interrupt);
   out << "serving " << options.panel << " at " << server->address() << " (Ctrl-C ends)"

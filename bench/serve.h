@@ -6,7 +6,9 @@
 #include <atomic>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench/scenario.h"
 
@@ -19,6 +21,13 @@ struct ServeOptions {
   int port = 8018;  // 0: a free one
   bool simulation = true;
   ModuleResolver resolver = find_module;
+  std::vector<std::string> gauge_dirs;  // --gauges DIR
+  std::string aircraft;                 // --aircraft DIR
+};
+
+// The panel file (or the flight state) cannot be read: "FILE: error: why".
+struct PanelUnreadable : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 class LiveServer {
@@ -31,6 +40,8 @@ class LiveServer {
   LiveServer& operator=(const LiveServer&) = delete;
 
   int port() const;
+  // The panel's warnings and errors, "FILE:LINE: warning: ...".
+  std::vector<std::string> messages() const;
   // "http://127.0.0.1:8018/"
   std::string address() const;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/panel_config.h"
+#include "bench/panel/panel.h"
 #include "bench/scenario.h"
 #include "host/host.h"
 #include "host/render.h"
@@ -42,15 +42,18 @@ void BM_RenderDemoWindows(benchmark::State& state, const char* name) {
   }
   std::ostringstream log;
   bench::ScenarioRunner runner(log, module_by_name);
-  const bench::PanelConfig panel = bench::read_panel_config(cfg.string(), read(cfg));
   runner.begin();
+  bench::panel::LoadOptions load;
+  load.resolve = module_by_name;
+  load.host = runner.host();
+  const bench::panel::Panel panel = bench::panel::load_panel(cfg.string(), load);
   if (fs::exists(flight)) runner.run_on_host(flight.string(), read(flight));
-  bench::install_panel(runner, cfg.string(), panel);
+  bench::panel::install_panel(runner, panel);
   runner.host()->update();
   host::render::ResourceBitmaps bitmaps;
   double pixels = 0;
   for (auto _ : state) {
-    for (const bench::PanelWindow& window : panel.windows) {
+    for (const bench::panel::Window& window : panel.windows) {
       host::render::Options options;
       options.width = window.width;
       options.height = window.height;

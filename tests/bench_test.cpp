@@ -5,7 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "bench/panel_config.h"
 #include "bench/scenario.h"
 
 namespace {
@@ -247,108 +246,6 @@ TEST(Scenario, TraceShowsEveryHostCall) {
             "<- trigger_key_event 90002 7\n"
             "-> service r 14\n"
             "<- trigger_key_event 90014 7\n");
-}
-
-}  // namespace
-
-namespace {
-
-TEST(PanelConfig, ReadsWindowsAndGaugesAsPanelAuthorsWriteThem) {
-  const bench::PanelConfig panel = bench::read_panel_config("panel.cfg", R"(// a comment
-[Window Titles]
-Window00=Main Panel
-Window01=Radios
-
-[Window00]
-size_mm=640,480
-window_pos=0.0,0.5
-visible=1
-gauge00=Orvalen_Instr!Airspeed, 10, 20, 100
-gauge01=Orvalen_Instr!Fuel_Toggle, 5, 6, 19, 19, tGPS_PANEL, oRADIO_STACK_PANEL
-gauge02=Orvalen_Instr!Fuel_Toggle, 5, 6, 19, t50 o75
-
-[WINDOW01]
-ident=RADIO_STACK_PANEL
-visible=0
-; another comment
-gauge00=Orvalen_Instr!Altimeter,1,2,3
-)");
-  ASSERT_EQ(panel.windows.size(), 2u);
-  const bench::PanelWindow& main = panel.windows[0];
-  EXPECT_EQ(main.title, "Main Panel");
-  EXPECT_EQ(main.ident, 0u);
-  EXPECT_EQ(main.width, 640);
-  EXPECT_EQ(main.height, 480);
-  ASSERT_EQ(main.gauges.size(), 3u);
-  EXPECT_EQ(main.gauges[0].gauge, "Airspeed");
-  EXPECT_EQ(main.gauges[0].y, 20);
-  EXPECT_FALSE(main.gauges[0].parameters);
-  EXPECT_EQ(main.gauges[1].height, 19);
-  EXPECT_EQ(*main.gauges[1].parameters, "tGPS_PANEL, oRADIO_STACK_PANEL");
-  EXPECT_EQ(main.gauges[2].height, 0);
-  EXPECT_EQ(*main.gauges[2].parameters, "t50 o75");
-  EXPECT_EQ(panel.windows[1].ident, 50u);
-  EXPECT_FALSE(panel.windows[1].visible);
-  EXPECT_EQ(panel.windows[1].title, "Radios");
-}
-
-TEST(PanelConfig, AMalformedLineGivesItsNumber) {
-  const struct {
-    const char* text;
-    const char* message;
-  } cases[] = {
-      {"[Window00]\ngauge00=Airspeed, 1, 2, 3\n",
-       "panel.cfg:2: expected Module!Gauge, got \"Airspeed\""},
-      {"[Window00]\n\ngauge00=Orvalen_Instr!Airspeed, 1, two, 3\n", "panel.cfg:3: bad y \"two\""},
-      {"[Window00]\ngauge00=Orvalen_Instr!Airspeed, 1, 2\n",
-       "panel.cfg:2: a gauge line needs Module!Gauge, x, y, width"},
-      {"[Window00]\nsize_mm=640\n", "panel.cfg:2: size_mm needs two numbers: W,H"},
-      {"[Window00\n", "panel.cfg:1: unterminated section name"},
-      {"[Windows]\n", "panel.cfg:1: unknown section [Windows]"},
-      {"[Window00]\nident=NOWHERE_PANEL\n", "panel.cfg:2: bad ident \"NOWHERE_PANEL\""},
-      {"[Window00]\njust words\n", "panel.cfg:2: expected KEY=VALUE"},
-      // Numbers no window can hold are mistakes, not undefined casts.
-      {"[Window00]\ngauge00=Orvalen_Instr!Airspeed, nan, 2, 3\n", "panel.cfg:2: bad x \"nan\""},
-      {"[Window00]\ngauge00=Orvalen_Instr!Airspeed, 1, 1e300, 3\n", "panel.cfg:2: bad y \"1e300\""},
-      {"[Window00]\ngauge00=Orvalen_Instr!Airspeed, 1, 2, 3.5\n", "panel.cfg:2: bad width \"3.5\""},
-  };
-  for (const auto& c : cases) {
-    try {
-      bench::read_panel_config("panel.cfg", c.text);
-      ADD_FAILURE() << "no error for: " << c.text;
-    } catch (const bench::ScriptError& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
-  }
-}
-
-// As Windows editors save it: a byte-order mark, CRLF line ends, a Latin-1 title.
-TEST(PanelConfig, ReadsWhatWindowsEditorsWrite) {
-  const bench::PanelConfig panel = bench::read_panel_config(
-      "panel.cfg",
-      "\xEF\xBB\xBF[Window Titles]\r\nWindow00=Tableau de bord \xE9t\xE9\r\n\r\n[Window00]\r\n"
-      "size_mm=640,480\r\ngauge00=Orvalen_Instr!Airspeed, 1, 2, 3\r\n");
-  ASSERT_EQ(panel.windows.size(), 1u);
-  EXPECT_EQ(panel.windows[0].title, "Tableau de bord \xE9t\xE9");
-  EXPECT_EQ(panel.windows[0].width, 640);
-  ASSERT_EQ(panel.windows[0].gauges.size(), 1u);
-  EXPECT_EQ(panel.windows[0].gauges[0].width, 3);
-  EXPECT_FALSE(panel.windows[0].gauges[0].parameters.has_value());
-}
-
-TEST(PanelConfig, UnknownGaugesAreReportedAtTheirLine) {
-  std::ostringstream out;
-  bench::ScenarioRunner runner(out, fixture_resolver);
-  const std::string text =
-      "[Window00]\ngauge00=Orvalen_Instr!Airspeed,0,0,10\n"
-      "gauge01=Orvalen_Instr!Airspeeed,0,0,10\n";
-  runner.begin();
-  try {
-    bench::install_panel(runner, "panel.cfg", bench::read_panel_config("panel.cfg", text));
-    ADD_FAILURE() << "no error";
-  } catch (const bench::ScriptError& e) {
-    EXPECT_STREQ(e.what(), "panel.cfg:3: module Orvalen_Instr has no gauge \"Airspeeed\"");
-  }
 }
 
 }  // namespace

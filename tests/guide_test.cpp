@@ -1,7 +1,7 @@
 // The panel author's guide, held to what it shows: every panel example in it checks clean, and
 // the example of a panel with mistakes gives exactly the messages the guide prints after it. An
 // example that is only gauge lines is checked on a main panel, with a window for each ident its
-// buttons name.
+// buttons name; a window's section shown alone, on a panel that titles it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,6 +51,7 @@ bool is_panel(const Block& b) {
 // Gauge lines alone, on a main panel with the windows their buttons name.
 std::string as_panel(const std::string& gauges) {
   std::string panel = "[Window00]\nsize_mm=1000,1000\nident=MAIN_PANEL\n" + gauges;
+  std::string titles = "[Window Titles]\nWindow00=Main\n";
   std::vector<std::string> idents;
   std::istringstream lines(gauges);
   for (std::string line; std::getline(lines, line);) {
@@ -69,9 +70,30 @@ std::string as_panel(const std::string& gauges) {
     }
   }
   for (std::size_t i = 0; i < idents.size(); ++i) {
-    panel += "[Window" + std::to_string(10 + i) + "]\nsize_mm=100,100\nident=" + idents[i] + "\n";
+    const std::string number = (i + 1 < 10 ? "0" : "") + std::to_string(i + 1);
+    titles += "Window" + number + "=" + idents[i] + "\n";
+    panel += "[Window" + number + "]\nsize_mm=100,100\nident=" + idents[i] + "\n";
   }
-  return panel;
+  return titles + panel;
+}
+
+// A window's section shown alone ("give it a window of its own"), on a panel that titles it,
+// with empty windows of their own idents for the numbers before it.
+std::string with_titles(const std::string& sections) {
+  int last = -1;
+  const std::regex section("\\[Window([0-9]+)\\]");
+  for (std::sregex_iterator m(sections.begin(), sections.end(), section), end; m != end; ++m) {
+    last = std::max(last, std::stoi((*m)[1]));
+  }
+  std::string titles = "[Window Titles]\n", empty;
+  for (int n = 0; n <= last; ++n) {
+    const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
+    titles += "Window" + number + "=Window " + number + "\n";
+    if (sections.find("[Window" + number + "]") == std::string::npos) {
+      empty += "[Window" + number + "]\nident=" + std::to_string(20000 + n) + "\n";
+    }
+  }
+  return titles + empty + sections;
 }
 
 TEST(Guide, EveryPanelExampleChecksAsTheGuideSays) {
@@ -82,7 +104,10 @@ TEST(Guide, EveryPanelExampleChecksAsTheGuideSays) {
     if (!is_panel(blocks[i])) continue;
     ++panels;
     const std::string& text = blocks[i].text;
-    const std::string panel = text.front() == '[' ? text : as_panel(text);
+    const std::string panel = text.front() != '[' ? as_panel(text)
+                              : text.find("[Window Titles]") == std::string::npos
+                                  ? with_titles(text)
+                                  : text;
     std::ostringstream out;
     const int status = bench::check_panel("panel.cfg", panel, out);
     // A block of check's own lines after an example is what it must print.

@@ -13,14 +13,6 @@ struct Named {
   std::int32_t value;
 };
 
-// Tested in this order, each as a prefix of the argument.
-constexpr Named WINDOWS[] = {
-    {"MAIN_PANEL", 0},          {"RADIO_STACK_PANEL", 50},    {"COMPASS_PANEL", 75},
-    {"ANNUNCIATOR_PANEL", 125}, {"ANNUNCIATOR2_PANEL", 150},  {"COLLECTIVE_PANEL", 200},
-    {"THROTTLE_PANEL", 10},     {"MINI_CONTROLS_PANEL", 100}, {"IFR_MAIN_PANEL", 175},
-    {"GPS_PANEL", 225},         {"OVERHEAD_PANEL", 250},
-};
-
 constexpr Named HELP[] = {
     {"TOGGLE_RADIO_WINDOW", 43910},    {"TOGGLE_GPS_WINDOW", 43911},
     {"TOGGLE_THROTTLE_WINDOW", 43912}, {"TOGGLE_COMPASS_WINDOW", 43913},
@@ -31,9 +23,9 @@ constexpr std::uint32_t LOWEST_HELP_ID = 40960;
 
 bool is_comment(char c) { return c == '/' || c == '#' || c == '\''; }
 
-template <std::size_t N>
-const Named* named(const char* argument, const Named (&table)[N]) {
-  for (const Named& entry : table) {
+template <typename Entry, std::size_t N>
+const Entry* named(const char* argument, const Entry (&table)[N]) {
+  for (const Entry& entry : table) {
     if (std::strncmp(argument, entry.name, std::strlen(entry.name)) == 0) return &entry;
   }
   return nullptr;
@@ -76,7 +68,7 @@ std::int32_t read_decimal(const char* text) {
 
 std::int32_t window_ident(const char* argument) {
   if (argument == nullptr || *argument == '\0') return -1;
-  if (const Named* window = named(argument, WINDOWS)) return window->value;
+  if (const WindowName* window = named(argument, WINDOW_NAMES)) return window->ident;
   return read_decimal(argument);
 }
 

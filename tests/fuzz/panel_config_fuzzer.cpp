@@ -1,11 +1,12 @@
-// Any bytes, as a panel.cfg a panel author's editor wrote: the reader either gives a panel or
-// stops at a FILE:LINE message; it never reads outside the text, never traps on a number (the
-// sanitizers watch), and every window and gauge it gives holds numbers within its bounds.
+// Any bytes, as a panel.cfg a panel author's editor wrote: the panel model reads every one of
+// them without throwing, never reads outside the text, never traps on a number (the sanitizers
+// watch); it gives the file back byte for byte, and every window and gauge it gives holds
+// numbers within its bounds, with messages that name the file.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "bench/panel_config.h"
+#include "bench/panel/panel.h"
 
 namespace {
 
@@ -17,17 +18,34 @@ void require(bool holds) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  try {
-    const bench::PanelConfig panel = bench::read_panel_config("fuzz.cfg", text);
-    for (const bench::PanelWindow& window : panel.windows) {
+  bench::panel::LoadOptions options;
+  // No module is found: every gauge is a placeholder, and the fuzzer loads no library.
+  options.resolve = [](const std::string&) { return std::string(); };
+  options.names = [] { return std::vector<std::string>(); };
+  options.gauge_dirs = {"/nonexistent"};
+  const bench::panel::Panel panel =
+      bench::panel::read_panel("/nonexistent/fuzz.cfg", text, options);
+  require(panel.source.text() == text);
+  for (const auto* list : {&panel.windows, &panel.vcockpits}) {
+    for (const bench::panel::Window& window : *list) {
       require(window.width >= 0 && window.height >= 0);
-      for (const bench::PanelGauge& gauge : window.gauges) {
-        require(!gauge.module.empty() && !gauge.gauge.empty());
-        require(gauge.width >= 0 && gauge.line >= 1);
+      require(window.width <= bench::panel::MAX_WINDOW_SIZE &&
+              window.height <= bench::panel::MAX_WINDOW_SIZE);
+      for (const bench::panel::Gauge& gauge : window.gauges) {
+        require(!gauge.module.empty() && !gauge.name.empty());
+        require(gauge.width >= 0 && gauge.height >= 0 && gauge.line >= 1);
+        require(gauge.status != bench::panel::GaugeStatus::live);
+        for (const auto* span :
+             {&gauge.x_span, &gauge.y_span, &gauge.width_span, &gauge.height_span}) {
+          if (!span->present()) continue;
+          const auto& line = panel.source.lines[static_cast<std::size_t>(gauge.line - 1)].text;
+          require(span->begin <= span->end && span->end <= line.size());
+        }
       }
     }
-  } catch (const bench::ScriptError& error) {
-    require(std::string_view(error.what()).rfind("fuzz.cfg:", 0) == 0);
+  }
+  for (const bench::panel::Message& m : panel.messages) {
+    require(m.file.rfind("/nonexistent/fuzz.cfg", 0) == 0);
   }
   return 0;
 }

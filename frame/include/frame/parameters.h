@@ -18,6 +18,19 @@ const char* find_key(const char* text, const char* key);
 // non-digit; 0 without digits. Values past the 32-bit range stop at its ends.
 std::int32_t read_decimal(const char* text);
 
+// The window idents panel authors name in parameter strings and in panel.cfg's ident= keys,
+// tested in this order, each as a prefix of an argument.
+struct WindowName {
+  const char* name;
+  std::int32_t ident;
+};
+inline constexpr WindowName WINDOW_NAMES[] = {
+    {"MAIN_PANEL", 0},          {"RADIO_STACK_PANEL", 50},    {"COMPASS_PANEL", 75},
+    {"ANNUNCIATOR_PANEL", 125}, {"ANNUNCIATOR2_PANEL", 150},  {"COLLECTIVE_PANEL", 200},
+    {"THROTTLE_PANEL", 10},     {"MINI_CONTROLS_PANEL", 100}, {"IFR_MAIN_PANEL", 175},
+    {"GPS_PANEL", 225},         {"OVERHEAD_PANEL", 250},
+};
+
 // A window name ("RADIO_STACK_PANEL") or decimal ident; -1 (no window) for an empty argument,
 // 0 (the main panel) for anything else.
 std::int32_t window_ident(const char* argument);
