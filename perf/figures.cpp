@@ -116,14 +116,16 @@ void BM_PlaceGauges(benchmark::State& state) {
       names.emplace_back(header->name);
     }
   }
-  bench::PanelConfig panel;
-  bench::PanelWindow& window = panel.windows.emplace_back();
+  bench::panel::Panel panel;
+  panel.file = "placed.cfg";
+  bench::panel::Window& window = panel.windows.emplace_back();
   window.width = window.height = 1024;
   for (std::size_t i = 0; i < count; ++i) {
-    bench::PanelGauge& gauge = window.gauges.emplace_back();
+    bench::panel::Gauge& gauge = window.gauges.emplace_back();
     gauge.line = static_cast<int>(i) + 1;
     gauge.module = "Orvalen_Instr";
-    gauge.gauge = names[i % names.size()];
+    gauge.module_file = ORVALEN_MODULE;
+    gauge.name = names[i % names.size()];
     gauge.x = static_cast<int>(i % 32) * 32;
     gauge.y = static_cast<int>(i / 32 % 32) * 32;
     gauge.width = 32;
@@ -132,7 +134,7 @@ void BM_PlaceGauges(benchmark::State& state) {
     std::ostringstream log;
     bench::ScenarioRunner runner(log, module_by_name);
     runner.begin();
-    bench::install_panel(runner, "placed.cfg", panel);
+    bench::panel::install_panel(runner, panel);
     benchmark::DoNotOptimize(runner.host()->placements().size());
   }
   state.counters["gauges"] = static_cast<double>(count);
