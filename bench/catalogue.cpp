@@ -447,6 +447,8 @@ class Cataloguer {
 
 }  // namespace
 
+std::string html_escape(std::string_view text) { return escape(text); }
+
 int catalogue(const CatalogueOptions& options, std::ostream& out, std::ostream& err) {
   if (options.modules.empty() || options.out.empty()) return 2;
   fs::create_directories(options.out);

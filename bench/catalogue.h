@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bench {
@@ -24,5 +25,8 @@ struct CatalogueOptions {
 // Writes OUT/index.html, OUT/MODULE.html and OUT/MODULE/*.png; prints each page written.
 // Returns 0, or 2 when a module cannot be found or loaded.
 int catalogue(const CatalogueOptions& options, std::ostream& out, std::ostream& err);
+
+// Text as HTML shows it.
+std::string html_escape(std::string_view text);
 
 }  // namespace bench

@@ -13,6 +13,7 @@
 #endif
 
 #include "bench/check.h"
+#include "bench/coverage.h"
 #include "bench/demo.h"
 #include "bench/junit.h"
 #include "bench/panel/panel.h"
@@ -22,6 +23,7 @@
 
 #if defined(GAUGE_HAS_RENDERER)
 #include "bench/catalogue.h"
+#include "bench/coverage_page.h"
 #include "bench/pictures.h"
 #include "host/render.h"
 #endif
@@ -38,7 +40,7 @@ constexpr const char* USAGE =
     "  gauge-bench demo [--out DIR]            render both modules' demo panels\n"
     "  gauge-bench list MODULE                 the gauge table: order, name, width, pictures\n"
     "  gauge-bench run SCRIPT... [--trace] [--update-pictures] [--junit FILE.xml]\n"
-    "                                          run scenario scripts\n"
+    "                  [--coverage FILE.json|FILE.html]  run scenario scripts\n"
     "  gauge-bench render PANEL.cfg --out DIR [--vars FILE] [--cycles N]\n"
     "  gauge-bench soak MODULE [--cycles N] [--seed S] [--out FILE.scenario]\n"
     "  gauge-bench catalogue MODULE... --out DIR [--vars FILE] | --pictures DIR\n"
@@ -62,6 +64,7 @@ struct Options {
   bool hotspots = false;
   bool update_pictures = false;
   std::string junit;
+  std::vector<std::string> coverage;  // FILE.json, FILE.html: one run writes each
   std::string port = "8018";
   std::string listen = "127.0.0.1";
   std::string sim = "on";
@@ -87,6 +90,8 @@ bool parse_options(const std::vector<std::string>& args, Options& options) {
       options.update_pictures = true;
     } else if (arg == "--junit") {
       if (!value(options.junit)) return false;
+    } else if (arg == "--coverage") {
+      if (!value(options.coverage.emplace_back())) return false;
     } else if (arg == "--out") {
       if (!value(options.out)) return false;
     } else if (arg == "--vars") {
@@ -205,12 +210,53 @@ void attach_renderer([[maybe_unused]] bench::ScenarioRunner& runner,
 #endif
 }
 
+bool ends_with(const std::string& text, std::string_view end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The coverage map, with the gauges no script placed read on a host of their own.
+int write_coverage(bench::Coverage& coverage, const std::string& file, int scripts) {
+  std::ostringstream ignored;
+  bench::ScenarioRunner probe(ignored);
+  coverage.read_unplaced(probe);  // once: the gauges read are known from then on
+  std::ofstream out(file, std::ios::binary);
+  if (ends_with(file, ".json")) {
+    coverage.write_json(out);
+  } else {
+#if defined(GAUGE_HAS_RENDERER)
+    bench::write_coverage_page(coverage, GAUGE_DEMO_DIR, scripts, out);
+#else
+    (void)scripts;
+#endif
+  }
+  if (!out.flush()) {
+    std::cerr << file << ": cannot write the coverage map\n";
+    return 2;
+  }
+  return 0;
+}
+
 int run(const Options& options) {
   if (options.files.empty()) {
     std::cerr << USAGE;
     return 2;
   }
+  for (const std::string& file : options.coverage) {
+    if (!ends_with(file, ".json") && !ends_with(file, ".html")) {
+      std::cerr << "--coverage " << file << ": say FILE.json or FILE.html\n";
+      return 2;
+    }
+#if !defined(GAUGE_HAS_RENDERER)
+    if (ends_with(file, ".html")) {
+      std::cerr << "--coverage " << file
+                << ": this bench has no renderer to draw the page; FILE.json it writes\n";
+      return 2;
+    }
+#endif
+  }
+  bench::Coverage coverage;
   bench::ScenarioRunner runner(std::cout);
+  if (!options.coverage.empty()) runner.set_coverage(&coverage);
   runner.set_trace(options.trace);
   runner.keep_results(!options.junit.empty());
   runner.set_update_pictures(options.update_pictures);
@@ -248,6 +294,12 @@ int run(const Options& options) {
     if (!junit.flush()) {
       std::cerr << options.junit << ": cannot write the report\n";
       return 2;
+    }
+  }
+  if (!options.coverage.empty()) {
+    runner.set_coverage(nullptr);
+    for (const std::string& file : options.coverage) {
+      if (write_coverage(coverage, file, static_cast<int>(reports.size())) != 0) return 2;
     }
   }
   if (status != 0) return status;

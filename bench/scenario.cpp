@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "bench/coverage.h"
 #include "host/fault.h"
 #include "host/numbers.h"
 
@@ -154,6 +155,7 @@ struct ScenarioRunner::Context {
   }
   std::string resolve_module(const std::string& name) const { return runner.resolver_(name); }
   bool tracing() const { return runner.trace_; }
+  Coverage* coverage() const { return runner.coverage_; }
   // Nothing where the bench has no renderer.
   std::optional<PictureOutcome> compare_picture(PictureRequest request) {
     if (!runner.picture) return std::nullopt;
@@ -255,6 +257,7 @@ void module_command(Context& c, const Words& w) {
   const std::string path = c.resolve_module(w[1].text);
   if (path.empty()) c.error("no module " + host::quoted(w[1].text));
   c.module = &c.host->load_module(path);
+  if (Coverage* coverage = c.coverage()) coverage->module(*c.module);
 }
 
 void window_command(Context& c, const Words& w) {
@@ -269,6 +272,7 @@ void place_command(Context& c, const Words& w) {
     const std::string path = c.resolve_module(gauge_name.substr(0, bang));
     if (path.empty()) c.error("no module " + host::quoted(gauge_name.substr(0, bang)));
     module = &host.load_module(path);
+    if (Coverage* coverage = c.coverage()) coverage->module(*module);
     gauge_name = gauge_name.substr(bang + 1);
   }
   if (module == nullptr) c.error("place before any module line");
@@ -331,6 +335,7 @@ void fail_command(Context& c, const Words& w) {
   if (kind == 0 || kind > 255) c.error("failure kind " + w[1].text + " out of range 1..255");
   if (w[2].text != "on" && w[2].text != "off") c.usage_error();
   c.host->aircraft().set_failure(kind, w[2].text == "on");
+  if (Coverage* coverage = c.coverage()) coverage->failure_switched(*c.host, kind);
 }
 
 void sim_command(Context& c, const Words& w) {
@@ -344,7 +349,11 @@ void update_command(Context& c, const Words& w) {
   if (cycles > MAX_UPDATE_CYCLES) {
     c.error("cycle count " + w[1].text + " out of range 0.." + std::to_string(MAX_UPDATE_CYCLES));
   }
-  for (std::uint32_t i = 0; i < cycles; ++i) c.host->update();
+  Coverage* coverage = c.coverage();
+  for (std::uint32_t i = 0; i < cycles; ++i) {
+    c.host->update();
+    if (coverage != nullptr) coverage->sample(*c.host);
+  }
 }
 
 void click_command(Context& c, const Words& w) {
@@ -724,10 +733,19 @@ void ScenarioRunner::run(const std::string& file, std::string_view text) {
   run_lines(file, text, last_events_expectation(text));
 }
 
+void ScenarioRunner::set_coverage(Coverage* coverage) {
+  coverage_ = coverage;
+  if (host_) host_->set_observer(coverage);
+}
+
 void ScenarioRunner::begin() {
   host_.reset();
   host_ = std::make_unique<host::Host>();
   if (trace_) host_->set_trace(&out_);
+  if (coverage_ != nullptr) {
+    coverage_->new_host();
+    host_->set_observer(coverage_);
+  }
 }
 
 void ScenarioRunner::run_on_host(const std::string& file, std::string_view text) {
@@ -775,6 +793,8 @@ void ScenarioRunner::run_lines(const std::string& file, std::string_view text,
     if (end == text.size()) break;
     start = end + 1;
   }
+  // What a script that never updates leaves placed counts too.
+  if (coverage_ != nullptr) coverage_->sample(*host_);
 }
 
 void ScenarioRunner::check(Context& context, bool ok, const std::string& expected,

@@ -16,6 +16,8 @@
 
 namespace bench {
 
+class Coverage;
+
 // A mistake in the script itself: the run stops.
 class ScriptError : public std::runtime_error {
  public:
@@ -96,6 +98,10 @@ class ScenarioRunner {
   void keep_results(bool on) { keep_results_ = on; }
   const std::vector<LineResult>& results() const { return results_; }
 
+  // Tells `coverage` what the scripts reach of each gauge (null: nobody). It must outlive the
+  // runner's host, or be taken away first.
+  void set_coverage(Coverage* coverage);
+
   // `expect picture` writes every picture it compares anew, and counts those that changed.
   void set_update_pictures(bool on) { update_pictures_ = on; }
   int pictures_written() const { return pictures_written_; }
@@ -127,6 +133,7 @@ class ScenarioRunner {
   int skipped_ = 0;
   bool keep_results_ = false;
   std::vector<LineResult> results_;
+  Coverage* coverage_ = nullptr;
   bool update_pictures_ = false;
   int pictures_written_ = 0;
   std::unique_ptr<host::Host> host_;

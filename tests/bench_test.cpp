@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bench/coverage.h"
 #include "bench/scenario.h"
 
 namespace {
@@ -101,6 +102,70 @@ TEST(Scenario, PictureLinesGoToTheRendererOrAreSkipped) {
   EXPECT_EQ(runner.passed(), 1);
   EXPECT_EQ(runner.failed(), 1);
   EXPECT_NE(out.str().find("dir/t.scenario:7: picture differs: it does\n"), std::string::npos);
+}
+
+// The coverage map: which of a gauge's click areas a click reached, with which buttons, which
+// tooltips were read, the pictures shown, the failures switched, what the gauge sent and received.
+TEST(Coverage, RecordsWhatTheScriptsReached) {
+  bench::Coverage coverage;  // outlives the runner's host, which tells it of the last services
+  std::ostringstream out;
+  bench::ScenarioRunner runner(out, fixture_resolver);
+  runner.set_coverage(&coverage);
+  runner.run("t.scenario", R"(module Fixture_Instr
+place m Mouse
+place k All_Kinds
+open 0
+click m 20 20          # the up arrow, left
+click m 60 10 right    # the callback area takes left, right and drags: right only
+tooltip m 120 120      # the nested parent's
+set 3 1
+update
+fail 14 on
+)");
+  runner.run("u.scenario",
+             "module Fixture_Instr\nplace m2 Mouse\nplace r Recorder\nopen 0\n"
+             "click m2 20 20\nupdate\n");
+
+  const auto& gauges = coverage.modules().at("Fixture_Instr");
+  const bench::Coverage::Gauge& mouse = gauges.at("Mouse");
+  EXPECT_EQ(mouse.placed, 2);
+  ASSERT_EQ(mouse.areas.size(), 4u);
+  std::map<std::uint32_t, std::set<host::Click>> by_event;
+  std::set<host::Click> callback_area;
+  for (const auto& area : mouse.areas) {
+    if (area.event_id != 0) by_event[area.event_id] = area.reached;
+    if (area.takes.size() == 3) callback_area = area.reached;
+  }
+  EXPECT_EQ(by_event[65883], std::set<host::Click>{host::Click::left});
+  EXPECT_TRUE(by_event[65884].empty());
+  EXPECT_EQ(callback_area, std::set<host::Click>{host::Click::right});
+  ASSERT_EQ(mouse.tooltips.size(), 2u);
+  EXPECT_NE(mouse.tooltips[0].read, mouse.tooltips[1].read);
+  EXPECT_EQ(mouse.events.at("65883"), 2);  // from both scripts
+  EXPECT_TRUE(mouse.services.empty());     // it has no callback to receive them
+  const std::set<std::int32_t> services = gauges.at("Recorder").services;
+  EXPECT_TRUE(services.count(2) && services.count(14) && services.count(6) && services.count(10));
+
+  const bench::Coverage::Gauge& kinds = gauges.at("All_Kinds");
+  ASSERT_EQ(kinds.icons.size(), 1u);
+  EXPECT_EQ(kinds.icons[0].shown.size(), 3u);
+  EXPECT_EQ(std::count(kinds.icons[0].shown.begin(), kinds.icons[0].shown.end(), true), 1);
+  EXPECT_TRUE(kinds.failures.count(14) && kinds.failures.count(20));
+  EXPECT_EQ(kinds.switched, std::set<std::uint32_t>{14});
+  ASSERT_FALSE(kinds.ranges.empty());
+  EXPECT_EQ(kinds.ranges[0].what, "needle");
+  EXPECT_TRUE(kinds.ranges[0].has_table && kinds.ranges[0].seen);
+
+  const bench::Coverage::Totals totals = bench::Coverage::totals(gauges);
+  EXPECT_EQ(totals.gauges, 3);
+  EXPECT_EQ(totals.placed, 3);
+  EXPECT_EQ(totals.areas_reached, 2);
+  std::ostringstream json;
+  coverage.write_json(json);
+  EXPECT_NE(
+      json.str().find("\"Mouse\":{\"placed\":2,\"areas\":{\"total\":4,\"reached\":2,\"never\":[{"),
+      std::string::npos)
+      << json.str();
 }
 
 TEST(Scenario, ScriptErrorsNameTheFileAndLine) {

@@ -201,6 +201,14 @@ auto Host::module_call(Placement& placement, const char* call, int number, int e
   const ModuleCallScope scope(placement.module().name().c_str(), placement.header().name,
                               placement.id().c_str(), call, number);
   const Check check{*this, placement, call, number, element};
+  // What the call sends is the gauge's, for an observer.
+  struct Calling {
+    Placement*& calling;
+    Placement* outer;
+    ~Calling() { calling = outer; }
+  };
+  const Calling calling{calling_, calling_};
+  calling_ = &placement;
   return run();
 }
 
@@ -226,6 +234,7 @@ void Host::service(Placement& placement, std::int32_t service_id, std::uintptr_t
   gauge::GAUGEHDR& header = placement.header();
   if (header.callback == nullptr) return;
   if (tracing()) trace(service_trace(placement, service_id));
+  if (observer_ != nullptr) observer_->service(placement, service_id);
   module_call(placement, "service", service_id, -1,
               [&] { header.callback(&header, service_id, extra); });
 }
@@ -418,10 +427,14 @@ bool Host::click(Placement& placement, int x, int y, Click kind, int repeats) {
     drag_ = {&placement, hit.record, hit.box};
   }
   const int deliveries = (rect.click_flags & gauge::CLICK_REPEAT) != 0 && repeats > 1 ? repeats : 1;
+  if (observer_ != nullptr) observer_->mouse(placement, hit.record, kind);
   for (int i = 0; i < deliveries; ++i) {
     if (rect.event_id != 0) {
       if (tracing()) trace("== event " + std::to_string(rect.event_id) + " 0");
+      Placement* const outer = calling_;
+      calling_ = &placement;  // the click area's event is the gauge's
       record({Event::Kind::key, rect.event_id, 0});
+      calling_ = outer;
       simulate(rect.event_id, 0);
     } else if (rect.callback != nullptr) {
       gauge::MOUSE_CLICK where{{x - hit.box.x, y - hit.box.y}, &placement.header()};
@@ -443,6 +456,7 @@ std::string Host::tooltip(Placement& placement, int x, int y) {
     if ((*area)->tooltip >= 0) {
       const gauge::MOUSERECT& rect =
           placement.mouse_rects()[static_cast<std::size_t>((*area)->tooltip)];
+      if (observer_ != nullptr) observer_->tooltip(placement, (*area)->tooltip);
       if (rect.tooltip_text == nullptr) return "host:" + std::to_string(rect.tooltip_id);
       auto argument = [&](int n) -> std::optional<TooltipValue> {
         if (n < 1 || static_cast<std::uint32_t>(n) > rect.tooltip_arg_count ||
@@ -517,6 +531,7 @@ void Host::clear_events() {
 }
 
 void Host::record(Event event) {
+  if (observer_ != nullptr) observer_->event(calling_, event);
   if (recording_events_) events_.push_back(event);
 }
 

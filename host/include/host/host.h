@@ -31,6 +31,20 @@ std::string to_string(const Event& event);
 
 enum class Click { left, right, drag };
 
+// Told what the host does as it does it, for a map of what scripts reached of each gauge. Every
+// call is made on the host's thread, before the host goes on.
+class Observer {
+ public:
+  virtual ~Observer() = default;
+  virtual void service(const Placement& placement, std::int32_t id) = 0;
+  // A click or drag reached mouse record `record` (its index in the gauge's list).
+  virtual void mouse(const Placement& placement, int record, Click kind) = 0;
+  // A tooltip was read from record `record`.
+  virtual void tooltip(const Placement& placement, int record) = 0;
+  // What a gauge's click area or call produced; `from` is null when no gauge was being called.
+  virtual void event(const Placement* from, const Event& event) = 0;
+};
+
 class Host {
  public:
   Host();
@@ -103,6 +117,9 @@ class Host {
   void set_token_tracking(bool on) { tracking_tokens_ = on; }
   const std::set<std::uint32_t>& tokens_read() const { return tokens_read_; }
 
+  // Null: nobody is told.
+  void set_observer(Observer* observer) { observer_ = observer; }
+
   // Every host call as it happens, one line each, to `out` (null: off).
   void set_trace(std::ostream* out) { trace_ = out; }
   bool tracing() const { return trace_ != nullptr; }
@@ -150,6 +167,8 @@ class Host {
   bool tracking_tokens_ = false;
   std::set<std::uint32_t> tokens_read_;
   std::ostream* trace_ = nullptr;
+  Observer* observer_ = nullptr;
+  Placement* calling_ = nullptr;  // the gauge a module call is made for, while it runs
   bool simulation_ = false;
   struct Drag {
     Placement* placement = nullptr;
