@@ -8,6 +8,7 @@
 #include "frame/declare.h"
 #include "frame/host_calls.h"
 #include "frame/host_values.h"
+#include "frame/maths.h"
 #include "orvalen_instr/click_sound.h"
 #include "orvalen_instr/gauges.h"
 #include "orvalen_instr/radio_controls.h"
@@ -58,10 +59,10 @@ ClickSound sound;
 
 const Band& band() { return BANDS[adf_band - 1]; }
 
-// Worked in whole tenths of a kilohertz and rounded once, so that the x87 arithmetic of the
-// 32-bit build gives the same pointer as SSE does, to the last bit.
+// Worked in whole tenths of a kilohertz and rounded once: a frequency the knob has stepped to
+// gives the pointer of the tenth it stands for.
 double pointer_at(double frequency) {
-  const double tenths_above = std::round(frequency * 10) - band().bottom * 10;
+  const double tenths_above = gauge::maths::round(frequency * 10) - band().bottom * 10;
   return tenths_above * band().pointer_per_10_khz / 100;
 }
 
@@ -77,8 +78,7 @@ void decode_frequency() {
   const std::uint32_t units = rest - 16 * tens;
   const double whole = 1000.0 * thousands + 100.0 * hundreds + 10.0 * tens + units;
   const std::uint32_t tenths = e >= 256 ? e - 256 : e;
-  // One rounding, from whole tenths: the same double in every build.
-  adf_frequency = (10 * whole + tenths) / 10;
+  adf_frequency = whole + tenths / 10.0;
 }
 
 // An installed set finds its band from the host's frequency; afterwards only the knob moves it.
@@ -353,9 +353,10 @@ double FSAPI drum(ELEMENT_MOVING_IMAGE* strip) {
   radio::light_with_power(strip->header, xpdr_power);
   const double c = xpdr_code;
   if constexpr (Place == 1000) {
-    return std::floor(c / 1000);
+    return gauge::maths::floor(c / 1000);
   } else {
-    return std::floor((c - 10.0 * Place * std::floor(c / (10.0 * Place))) / Place);
+    return gauge::maths::floor((c - 10.0 * Place * gauge::maths::floor(c / (10.0 * Place))) /
+                               Place);
   }
 }
 

@@ -70,7 +70,7 @@ namespace com_parts {
 ClickSound sound;
 
 // The frequency as the pilot reads it: 118.02 is 118.025. Counted in whole kilohertz and divided
-// once, so that the x87 arithmetic of the 32-bit build gives the very same number.
+// once: the double nearest the frequency.
 double shown_frequency() {
   const double digit = last_digit(com_hundredths);
   const double quarter = digit == 2 || digit == 7 ? 5 : 0;

@@ -6,6 +6,7 @@
 #include "frame/declare.h"
 #include "frame/host_calls.h"
 #include "frame/host_values.h"
+#include "frame/maths.h"
 #include "orvalen_instr/click_sound.h"
 #include "orvalen_instr/gauges.h"
 
@@ -112,7 +113,7 @@ std::int32_t FSAPI click(MOUSE_CLICK*, std::uint32_t) {
     trigger_key_event(66106);
     trigger_key_event(66042, whole(heading));
     // The nearest hundred feet, halves upward.
-    const double altitude = std::trunc((looked_up(74) + 50) / 100) * 100;
+    const double altitude = gauge::maths::trunc((looked_up(74) + 50) / 100) * 100;
     trigger_key_event(66103);
     trigger_key_event(66124, whole(altitude));
   } else {

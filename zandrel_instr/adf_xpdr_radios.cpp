@@ -7,6 +7,7 @@
 #include "frame/declare.h"
 #include "frame/host_calls.h"
 #include "frame/host_values.h"
+#include "frame/maths.h"
 #include "zandrel_instr/gauges.h"
 #include "zandrel_instr/radio_faceplate.h"
 #include "zandrel_instr/radio_state.h"
@@ -20,10 +21,10 @@ namespace {
 
 // A number's digit at a place (1, 10, 100, 1000); the highest place keeps what lies above it.
 double digit_at(double number, double place) {
-  const double below = number - 10 * place * std::floor(number / (10 * place));
-  return std::floor(below / place);
+  const double below = number - 10 * place * gauge::maths::floor(number / (10 * place));
+  return gauge::maths::floor(below / place);
 }
-double from_place(double number, double place) { return std::floor(number / place); }
+double from_place(double number, double place) { return gauge::maths::floor(number / place); }
 
 }  // namespace
 

@@ -131,7 +131,7 @@ double FSAPI handle(ELEMENT_SLIDER* slider) {
     const Notch& low = NOTCHES[i - 1];
     const Notch& high = NOTCHES[i];
     if (flaps <= high.flaps) {
-      // One division last: a whole flaps position gives the same bits in every build.
+      // One division last: a notch's own flaps position gives exactly the notch's lever.
       return (low.lever * (high.flaps - flaps) + high.lever * (flaps - low.flaps)) /
              (high.flaps - low.flaps);
     }

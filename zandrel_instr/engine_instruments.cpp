@@ -8,6 +8,7 @@
 #include "frame/declare.h"
 #include "frame/host_calls.h"
 #include "frame/host_values.h"
+#include "frame/maths.h"
 #include "instruments/dial.h"
 #include "zandrel_instr/gauges.h"
 
@@ -409,7 +410,7 @@ double FSAPI green(ELEMENT_ICON*) {
 
 // Lit in the second half of every 0.51 s of simulation time, unless the gear is all down or up.
 double FSAPI red(ELEMENT_ICON*) {
-  const double phase = std::fmod(looked_up(604), 0.51);
+  const double phase = gauge::maths::fmod(looked_up(604), 0.51);
   if (down_and_locked() || all_up()) return -1;
   return phase > 0.255 ? 0 : -1;
 }

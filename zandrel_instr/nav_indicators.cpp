@@ -8,6 +8,7 @@
 #include "frame/declare.h"
 #include "frame/host_calls.h"
 #include "frame/host_values.h"
+#include "frame/maths.h"
 #include "zandrel_instr/gauges.h"
 #include "zandrel_instr/radio_state.h"
 
@@ -135,7 +136,7 @@ double FSAPI glideslope(ELEMENT_NEEDLE* pointer) {
 // The lamp blinks with a period of 0.51 s, dark for the first half of each period.
 constexpr double BLINK_PERIOD = 0.51;
 double FSAPI lamp_picture(ELEMENT_ICON*) {
-  const double phase = std::fmod(looked_up(SIMULATION_TIME), BLINK_PERIOD);
+  const double phase = gauge::maths::fmod(looked_up(SIMULATION_TIME), BLINK_PERIOD);
   const bool lit = phase > BLINK_PERIOD / 2 && looked_up(LAMP_CONDITION) > 0 && nav1.main_switch;
   return lit ? 0 : -1;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "frame/declare.h"
+#include "frame/maths.h"
 #include "zandrel_instr/gauges.h"
 
 namespace zandrel {
@@ -15,7 +16,7 @@ using namespace gauge::declare;
 // to turn as the trim runs; the offset keeps the remainder positive over the trim's travel.
 namespace pitch_trim_parts {
 double FSAPI wheel(ELEMENT_ICON* icon) {
-  return std::fmod(icon->source.value + 1.1459155902616465, 0.03490658503988659) /
+  return gauge::maths::fmod(icon->source.value + 1.1459155902616465, 0.03490658503988659) /
          0.008726646259971648;
 }
 

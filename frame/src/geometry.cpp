@@ -2,17 +2,19 @@
 
 #include <cmath>
 
+#include "frame/maths.h"
+
 namespace gauge::geometry {
 
 namespace {
 
-double wrap360(double x) { return x - 360 * std::floor(x / 360); }
-double wrap180(double x) { return x - 360 * std::floor(x / 360 + 0.5); }
+double wrap360(double x) { return x - 360 * maths::floor(x / 360); }
+double wrap180(double x) { return x - 360 * maths::floor(x / 360 + 0.5); }
 double squared(double x) { return x * x; }
 
 // Rounding can carry a cosine a hair past 1 (nearly coincident or antipodal points); the angle
 // is then 0 or 180 degrees, not a NaN.
-double clamped_acos(double x) { return std::acos(x < -1 ? -1 : x > 1 ? 1 : x); }
+double clamped_acos(double x) { return maths::acos(x < -1 ? -1 : x > 1 ? 1 : x); }
 
 // The point `along` NM from the start on the great circle of `course`: ahead for a positive
 // distance, behind for a negative one.
@@ -48,7 +50,7 @@ double to_decimal_places(double x, int n) {
     if (n > 0 && y >= WHOLE) return x;
     if (n < 0 && y < 0.5) return negative ? -0.0 : 0.0;
   }
-  y = std::fmod(y, 1.0) < 0.5 ? std::floor(y) : std::ceil(y);
+  y = maths::fmod(y, 1.0) < 0.5 ? maths::floor(y) : maths::ceil(y);
   for (unsigned i = 0; i < count; ++i) y /= factor;
   return negative ? -y : y;
 }
@@ -56,12 +58,12 @@ double to_decimal_places(double x, int n) {
 double turn_radius(double speed, double bank) {
   double b = std::fabs(bank);
   if (b < 1) b = 1;
-  return speed * speed / GTURN / std::tan(b / DEG);
+  return speed * speed / GTURN / maths::tan(b / DEG);
 }
 
 double bank_for_radius(double speed, double radius) {
   if (std::fabs(radius) >= ANTIPODE || radius == 0) return 0;
-  return DEG * std::atan(speed * speed / GTURN / radius);
+  return DEG * maths::atan(speed * speed / GTURN / radius);
 }
 
 int stepped_schedule(int a, int b) {
@@ -86,7 +88,7 @@ double mean_bearing(double a, double b) {
   const double m = (a + b) / 2;
   double opposite = m + 180;
   if (opposite > 360) opposite -= 360;
-  return std::cos((m - a) / DEG) > 0 ? m : opposite;
+  return maths::cos((m - a) / DEG) > 0 ? m : opposite;
 }
 
 double angle_difference(double a, double b) {
@@ -110,9 +112,9 @@ double flat_distance_course(double lat_origin, double lon_origin, double lat_des
                             double lon_destination, double* course) {
   const double dlat = angle_difference(lat_destination, lat_origin);
   const double dlon = angle_difference(lon_destination, lon_origin);
-  const double x = std::cos(lat_origin / DEG) * dlon;
-  *course = wrap360(DEG * std::atan2(x, dlat));
-  return 60 * std::sqrt(dlat * dlat + x * x);
+  const double x = maths::cos(lat_origin / DEG) * dlon;
+  *course = wrap360(DEG * maths::atan2(x, dlat));
+  return 60 * maths::sqrt(dlat * dlat + x * x);
 }
 
 double gc_distance_course(double lat_destination, double lon_destination, double lat_origin,
@@ -121,22 +123,22 @@ double gc_distance_course(double lat_destination, double lon_destination, double
   const double from = lat_origin / DEG;
   double distance = 0;
   double crs = 180;
-  const double h =
-      squared(std::sin((from - to) / 2)) +
-      squared(std::sin((lon_origin - lon_destination) / DEG / 2)) * std::cos(to) * std::cos(from);
+  const double h = squared(maths::sin((from - to) / 2)) +
+                   squared(maths::sin((lon_origin - lon_destination) / DEG / 2)) * maths::cos(to) *
+                       maths::cos(from);
   if (h > 0) {
-    const double s = std::sqrt(h);
-    distance = s < 1 ? 2 * NMR * std::asin(s) : ANTIPODE;
-    if (std::fabs(std::cos(from)) < TINY) {
+    const double s = maths::sqrt(h);
+    distance = s < 1 ? 2 * NMR * maths::asin(s) : ANTIPODE;
+    if (std::fabs(maths::cos(from)) < TINY) {
       // At a pole the meridians give no north; the course is the one gc_destination from the
       // pole turns into the destination's longitude.
       crs = from > 0 ? wrap360(180 + lon_origin - lon_destination)
                      : wrap360(lon_destination - lon_origin);
     } else {
       const double delta = distance / NMR;
-      crs = DEG * clamped_acos((std::sin(to) - std::cos(delta) * std::sin(from)) /
-                               (std::sin(delta) * std::cos(from)));
-      if (std::sin((lon_origin - lon_destination) / DEG) > 0) crs = 360 - crs;
+      crs = DEG * clamped_acos((maths::sin(to) - maths::cos(delta) * maths::sin(from)) /
+                               (maths::sin(delta) * maths::cos(from)));
+      if (maths::sin((lon_origin - lon_destination) / DEG) > 0) crs = 360 - crs;
     }
   }
   *course = crs;
@@ -146,7 +148,7 @@ double gc_distance_course(double lat_destination, double lon_destination, double
 void gc_destination(double lat, double lon, double course, double distance, double* lat_out,
                     double* lon_out) {
   const double dist = std::fabs(distance);
-  const double crs = std::fmod(std::fabs(course), 360.0);
+  const double crs = maths::fmod(std::fabs(course), 360.0);
   double lat2 = lat;
   double lon2 = lon;
   if (dist == 0) {
@@ -172,17 +174,17 @@ void gc_destination(double lat, double lon, double course, double distance, doub
     const double c = crs / DEG;
     const double delta = dist / NMR;
     const double up =
-        std::sin(phi) * std::cos(delta) + std::cos(phi) * std::sin(delta) * std::cos(c);
+        maths::sin(phi) * maths::cos(delta) + maths::cos(phi) * maths::sin(delta) * maths::cos(c);
     if (up >= 1) {
       lat2 = 90;
     } else if (up <= -1) {
       lat2 = -90;
     } else {
       const double north =
-          std::cos(phi) * std::cos(delta) - std::sin(phi) * std::sin(delta) * std::cos(c);
-      const double east = std::sin(c) * std::sin(delta);
-      lat2 = DEG * std::atan2(up, std::hypot(north, east));
-      lon2 = wrap180(lon + DEG * std::atan2(east, north));
+          maths::cos(phi) * maths::cos(delta) - maths::sin(phi) * maths::sin(delta) * maths::cos(c);
+      const double east = maths::sin(c) * maths::sin(delta);
+      lat2 = DEG * maths::atan2(up, maths::hypot(north, east));
+      lon2 = wrap180(lon + DEG * maths::atan2(east, north));
     }
   }
   *lat_out = lat2;
@@ -199,9 +201,9 @@ int gc_course_intersection(double lat1, double lon1, double course1, double lat2
   const double c2 = wrap360(course2);
   const double a1 = wrap180(c1 - crs12) / DEG;
   const double a2 = wrap180(crs21 - c2) / DEG;
-  const double sines = std::sin(a1) * std::sin(a2);
+  const double sines = maths::sin(a1) * maths::sin(a2);
   if (std::fabs(sines) < TINY || d12 < TINY) {
-    if (std::fabs(std::sin(a2)) >= TINY) {
+    if (std::fabs(maths::sin(a2)) >= TINY) {
       copy_point(lat2, lon2, lat_out, lon_out);
     } else {
       copy_point(lat1, lon1, lat_out, lon_out);
@@ -213,14 +215,14 @@ int gc_course_intersection(double lat1, double lon1, double course1, double lat2
   // is the supplement of a2.
   const double side = sines > 0 ? 1 : -1;
   const double delta = d12 / NMR;
-  const double cos_at2 = side * std::cos(a2);
-  const double cos_at3 = -std::cos(a1) * cos_at2 + std::fabs(sines) * std::cos(delta);
+  const double cos_at2 = side * maths::cos(a2);
+  const double cos_at3 = -maths::cos(a1) * cos_at2 + std::fabs(sines) * maths::cos(delta);
   if (cos_at3 >= 1) {
     copy_point(lat1, lon1, lat_out, lon_out);
     return 1;
   }
   const double d13 =
-      NMR * std::atan2(std::sin(delta) * std::fabs(sines), cos_at2 + std::cos(a1) * cos_at3);
+      NMR * maths::atan2(maths::sin(delta) * std::fabs(sines), cos_at2 + maths::cos(a1) * cos_at3);
   gc_destination(lat1, lon1, c1, d13, lat_out, lon_out);
   return 1;
 }
@@ -255,14 +257,14 @@ int gc_course_circle_intersection(double lat, double lon, double course, double 
   const double a = wrap180(c - crs_pc) / DEG;
   const double delta = d / NMR;
   const double rho = r / NMR;
-  if (std::sin(rho) < std::fabs(std::sin(a)) * std::sin(delta) || r < TINY) return 0;
+  if (maths::sin(rho) < std::fabs(maths::sin(a)) * maths::sin(delta) || r < TINY) return 0;
   // Along the course: the foot of the perpendicular from the centre, and the half chord either
   // side of it where the great circle runs at the radius from the centre.
-  const double foot = DEG * std::atan2(std::sin(delta) * std::cos(a), std::cos(delta));
-  const double across = std::sin(delta) * std::sin(a);
+  const double foot = DEG * maths::atan2(maths::sin(delta) * maths::cos(a), maths::cos(delta));
+  const double across = maths::sin(delta) * maths::sin(a);
   const double half =
-      DEG * std::atan2(std::sqrt(std::fmax(0.0, squared(std::sin(rho)) - squared(across))),
-                       std::cos(rho));
+      DEG * maths::atan2(maths::sqrt(std::fmax(0.0, squared(maths::sin(rho)) - squared(across))),
+                         maths::cos(rho));
   double near = wrap180(foot - half);
   double far = wrap180(foot + half);
   if (far < near) {
@@ -294,13 +296,13 @@ int gc_circle_intersection(double lat_centre1, double lon_centre1, double radius
   double half_sines[4] = {};
   for (int i = 0; i < 4; ++i) {
     if (gaps[i] < -TOUCHING) return 0;
-    half_sines[i] = gaps[i] <= TOUCHING ? 0 : std::sin(gaps[i] / 2 / NMR);
+    half_sines[i] = gaps[i] <= TOUCHING ? 0 : maths::sin(gaps[i] / 2 / NMR);
   }
   // The half-angle formula for the angle at centre 1; a gap of 0 gives 0 or 180 exactly.
   const double a = 2 * DEG *
-                   std::atan2(std::sqrt(half_sines[0] * half_sines[1]),
-                              std::sqrt(half_sines[3] * half_sines[2]));
-  if (std::fabs(std::sin(a / DEG)) < TINY) {
+                   maths::atan2(maths::sqrt(half_sines[0] * half_sines[1]),
+                                maths::sqrt(half_sines[3] * half_sines[2]));
+  if (std::fabs(maths::sin(a / DEG)) < TINY) {
     gc_destination(lat_centre1, lon_centre1, wrap360(crs12 + a), radius1, lat1_out, lon1_out);
     copy_point(*lat1_out, *lon1_out, lat2_out, lon2_out);
     return 1;
@@ -320,7 +322,7 @@ void gc_foot_on_course(double lat, double lon, double course, double lat_c, doub
   const double d = gc_distance_course(lat_c, lon_c, lat, lon, &crs_pc);
   const double a = wrap180(c - crs_pc) / DEG;
   // The nearer of the two feet (a great circle has two, half a circle apart), ahead or behind.
-  const double along = NMR * std::atan2(std::sin(d / NMR) * std::cos(a), std::cos(d / NMR));
+  const double along = NMR * maths::atan2(maths::sin(d / NMR) * maths::cos(a), maths::cos(d / NMR));
   along_course(lat, lon, c, along, lat_out, lon_out);
 }
 
@@ -343,15 +345,15 @@ int gc_meridian_crossing(double lat1, double lon1, double lat2, double lon2, dou
   // The triangle of point 1, the pole and the crossing: k is the cosine of its angle at the
   // crossing, q the sine of the crossing's latitude.
   const double k =
-      -std::cos(crs) * std::cos(a) + std::sin(crs) * std::sin(a) * std::sin(lat1 / DEG);
+      -maths::cos(crs) * maths::cos(a) + maths::sin(crs) * maths::sin(a) * maths::sin(lat1 / DEG);
   if (std::fabs(k) > NEAR_ONE) return 0;
-  double x = std::acos(k);
+  double x = maths::acos(k);
   if (a_deg < 0) x = -x;
-  const double s = std::sin(a) * std::sin(x);
+  const double s = maths::sin(a) * maths::sin(x);
   if (std::fabs(s) < TINY) return 0;
-  const double q = (std::cos(crs) + std::cos(x) * std::cos(a)) / s;
+  const double q = (maths::cos(crs) + maths::cos(x) * maths::cos(a)) / s;
   if (std::fabs(q) > NEAR_ONE) return 0;
-  *lat_out = DEG * std::asin(q);
+  *lat_out = DEG * maths::asin(q);
   return 1;
 }
 
@@ -362,16 +364,16 @@ int gc_parallel_crossings(double lat1, double lon1, double lat2, double lon2, do
   const double f1 = lat1 / DEG;
   const double f2 = lat2 / DEG;
   const double f3 = lat / DEG;
-  const double a = std::sin(f1) * std::cos(f2) * std::cos(f3) * std::sin(l12);
-  const double b = std::sin(f1) * std::cos(f2) * std::cos(f3) * std::cos(l12) -
-                   std::cos(f1) * std::sin(f2) * std::cos(f3);
-  const double c = std::cos(f1) * std::cos(f2) * std::sin(f3) * std::sin(l12);
-  const double reach = std::sqrt(a * a + b * b);
+  const double a = maths::sin(f1) * maths::cos(f2) * maths::cos(f3) * maths::sin(l12);
+  const double b = maths::sin(f1) * maths::cos(f2) * maths::cos(f3) * maths::cos(l12) -
+                   maths::cos(f1) * maths::sin(f2) * maths::cos(f3);
+  const double c = maths::cos(f1) * maths::cos(f2) * maths::sin(f3) * maths::sin(l12);
+  const double reach = maths::sqrt(a * a + b * b);
   // A parallel further from the equator than the great circle goes, on either side; coincident
   // points give no great circle at all.
   if (reach < std::fabs(c) || reach == 0) return 0;
-  const double lon0 = DEG * std::atan2(b, a);
-  const double delta = DEG * std::acos(c / reach);
+  const double lon0 = DEG * maths::atan2(b, a);
+  const double delta = DEG * maths::acos(c / reach);
   const double x1 = wrap180(lon1 + delta + lon0);
   const double x2 = wrap180(lon1 - delta + lon0);
   const double e1 = wrap180(lon1 - x1);
@@ -422,14 +424,14 @@ int gc_segment_parallel_crossing(double lat1, double lon1, double lat2, double l
 }
 
 double equation_of_time(double day) {
-  return 7.3 * std::sin(((day - 3) / 365 * 360) / DEG) -
-         9.8 * std::sin(((day - 80) / 365 * 720) / DEG);
+  return 7.3 * maths::sin(((day - 3) / 365 * 360) / DEG) -
+         9.8 * maths::sin(((day - 80) / 365 * 720) / DEG);
 }
 
 double sun_elevation(double utc, double day, double lat, double lon) {
   const double solar_time = utc + lon * 24 / 360 - equation_of_time(day) / 60;
-  const double declination = 23.5 * std::sin(((day - 80) / 365 * 360) / DEG);
-  const double e = std::cos((solar_time / 24 * 360) / DEG) * (std::fabs(lat) - 90);
+  const double declination = 23.5 * maths::sin(((day - 80) / 365 * 360) / DEG);
+  const double e = maths::cos((solar_time / 24 * 360) / DEG) * (std::fabs(lat) - 90);
   return lat < 0 ? e - declination : e + declination;
 }
 

@@ -3,20 +3,22 @@
 #include <cmath>
 #include <cstring>
 
+#include "frame/maths.h"
+
 namespace host {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
 double clockwise(double from, double to) {
-  double turn = std::fmod(to - from, 360.0);
+  double turn = gauge::maths::fmod(to - from, 360.0);
   if (turn < 0) turn += 360;
   return turn;
 }
 
 NeedleAt pose(gauge::PIXPOINT position, double at_angle, double radius) {
   // fmod gives back an angle already in [0, 360) as it is.
-  double angle = at_angle >= 0 && at_angle < 360 ? at_angle : std::fmod(at_angle, 360.0);
+  double angle = at_angle >= 0 && at_angle < 360 ? at_angle : gauge::maths::fmod(at_angle, 360.0);
   if (angle < 0) angle += 360;
   return {angle, radius, position};
 }
@@ -35,8 +37,8 @@ bool same_entries(const std::vector<gauge::NONLINEARITY>& kept, const gauge::NON
 
 }  // namespace
 
-double NeedleAt::x() const { return position.x + radius * std::cos(angle * PI / 180); }
-double NeedleAt::y() const { return position.y + radius * std::sin(angle * PI / 180); }
+double NeedleAt::x() const { return position.x + radius * gauge::maths::cos(angle * PI / 180); }
+double NeedleAt::y() const { return position.y + radius * gauge::maths::sin(angle * PI / 180); }
 
 void NeedleTable::use(const gauge::NONLINEARITY* table, std::uint32_t size,
                       gauge::PIXPOINT position) {
@@ -53,7 +55,7 @@ void NeedleTable::use(const gauge::NONLINEARITY* table, std::uint32_t size,
   for (std::uint32_t i = 0; i < size; ++i) {
     const double dx = table[i].point.x - position.x;
     const double dy = table[i].point.y - position.y;
-    polar_.push_back({std::atan2(dy, dx) * 180 / PI, std::hypot(dx, dy), 0});
+    polar_.push_back({gauge::maths::atan2(dy, dx) * 180 / PI, gauge::maths::hypot(dx, dy), 0});
   }
   for (std::uint32_t i = 0; i + 1 < size; ++i) {
     polar_[i].turn = clockwise(polar_[i].angle, polar_[i + 1].angle);

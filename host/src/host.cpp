@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "frame/maths.h"
 #include "host/calibration.h"
 #include "host/fault.h"
 #include "host/numbers.h"
@@ -362,7 +363,7 @@ void Host::evaluate(Placement& placement, std::size_t index) {
       state.value = run(r.icon.callback, &r.icon, r.icon.source.value);
       // A picture index below 0, or no number at all, shows nothing; past the last picture the
       // icon stays on its last one.
-      const double index_value = std::floor(state.value * r.icon.scale);
+      const double index_value = gauge::maths::floor(state.value * r.icon.scale);
       if (!(index_value >= 0)) {
         state.picture = -1;
       } else if (r.icon.image_count == 0) {

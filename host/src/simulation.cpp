@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "frame/conversions.h"
+#include "frame/maths.h"
 #include "host/aircraft.h"
 #include "host/numbers.h"
 
@@ -133,10 +134,10 @@ void tune(Aircraft& aircraft, const RadioTuning& t) {
   if (t.tune == Tune::fraction) {
     // The nearest channel, then the next one round the megahertz.
     const double width = 100.0 / band.channels;
-    const int channel =
-        std::min(static_cast<int>(std::floor(hundredths / width + 0.5)), band.channels - 1);
+    const int channel = std::min(static_cast<int>(gauge::maths::floor(hundredths / width + 0.5)),
+                                 band.channels - 1);
     const int next = (channel + t.direction + band.channels) % band.channels;
-    hundredths = static_cast<int>(std::floor(next * width));
+    hundredths = static_cast<int>(gauge::maths::floor(next * width));
   } else {
     mhz = std::clamp(mhz, band.lowest_mhz, band.highest_mhz) + t.direction;
     if (mhz > band.highest_mhz) mhz = band.lowest_mhz;
@@ -164,8 +165,8 @@ constexpr Step COWL_FLAP_STEPS[] = {
 void set_clock(Aircraft& aircraft, std::uint32_t event, std::uint32_t value) {
   const double time = aircraft.token(CLOCK);
   const double now = std::isfinite(time) ? time : 0;
-  double hours = std::floor(now / 3600);
-  double minutes = std::floor((now - hours * 3600) / 60);
+  double hours = gauge::maths::floor(now / 3600);
+  double minutes = gauge::maths::floor((now - hours * 3600) / 60);
   const double seconds = now - hours * 3600 - minutes * 60;
   if (event == CLOCK_HOURS_SET) hours = value % 24;
   if (event == CLOCK_MINUTES_SET) minutes = value % 60;
@@ -265,9 +266,9 @@ bool zandrel_controls(Aircraft& aircraft, std::uint32_t event) {
   if (apply_step(aircraft, TRIM_STEPS, event)) return true;
   if (event == FLAPS_DOWN_ONE || event == FLAPS_UP_ONE) {
     const double handle = aircraft.token(FLAPS_HANDLE);
-    const double notch = std::isfinite(handle) ? std::round(handle / FLAPS_NOTCH) : 0;
+    const double notch = std::isfinite(handle) ? gauge::maths::round(handle / FLAPS_NOTCH) : 0;
     const double next = std::clamp(notch + (event == FLAPS_DOWN_ONE ? 1 : -1), 0.0, 5.0);
-    aircraft.set_token(FLAPS_HANDLE, std::round(next * FLAPS_NOTCH));
+    aircraft.set_token(FLAPS_HANDLE, gauge::maths::round(next * FLAPS_NOTCH));
     return true;
   }
   if (event == TAIL_WHEEL_LOCK_TOGGLE) {
@@ -379,7 +380,8 @@ constexpr std::uint32_t ADF_CARD_DOWN = 65882;
 void step_adf_card(Aircraft& aircraft, double degrees) {
   const double card = aircraft.token(ADF_CARD);
   const double from = std::isfinite(card) ? card : 0;
-  aircraft.set_token(ADF_CARD, std::fmod(std::fmod(from + degrees, 360) + 360, 360));
+  aircraft.set_token(ADF_CARD,
+                     gauge::maths::fmod(gauge::maths::fmod(from + degrees, 360) + 360, 360));
 }
 
 bool adf_and_transponder(Aircraft& aircraft, std::uint32_t event, std::uint32_t value) {
@@ -557,7 +559,7 @@ bool apply_event(Aircraft& aircraft, std::uint32_t event, std::uint32_t value) {
 void advance_time(Aircraft& aircraft) {
   constexpr double CYCLE = 1.0 / 18;
   aircraft.set_token(SIMULATION_TIME, aircraft.token(SIMULATION_TIME) + CYCLE);
-  aircraft.set_token(CLOCK, std::fmod(aircraft.token(CLOCK) + CYCLE, DAY));
+  aircraft.set_token(CLOCK, gauge::maths::fmod(aircraft.token(CLOCK) + CYCLE, DAY));
 }
 
 }  // namespace host

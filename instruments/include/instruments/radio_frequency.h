@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/maths.h"
 #include "frame/records.h"
 
 namespace instruments {
@@ -42,12 +43,12 @@ constexpr double bcd_megahertz(std::uint32_t word, const FrequencyBand (&bands)[
 // The digits the drums show, from whole megahertz and hundredths: 118.50 shows 1, 8, 5, 0
 // behind the leading one.
 inline double hundredths_digit(double hundredths) {
-  return hundredths - 10 * std::floor(hundredths / 10);
+  return hundredths - 10 * gauge::maths::floor(hundredths / 10);
 }
-inline double tenths_digit(double hundredths) { return std::floor(hundredths / 10); }
-inline double megahertz_units_digit(double mhz) { return mhz - 10 * std::floor(mhz / 10); }
+inline double tenths_digit(double hundredths) { return gauge::maths::floor(hundredths / 10); }
+inline double megahertz_units_digit(double mhz) { return mhz - 10 * gauge::maths::floor(mhz / 10); }
 inline double megahertz_tens_digit(double mhz) {
-  return std::floor((mhz - 100 * std::floor(mhz / 100)) / 10);
+  return gauge::maths::floor((mhz - 100 * gauge::maths::floor(mhz / 100)) / 10);
 }
 
 // A drum or digit is lit with its set, and never carries the host's high bit.
