@@ -675,19 +675,11 @@ double round(double x) {
 
 }  // namespace portable
 
-// These four are exact: every correct implementation gives the same bits. The Windows build
-// uses its own, so that a module imports no maths from the C runtime; natively the C library's
-// (the processor's rounding instruction) is faster.
 #if defined(_WIN32)
 double trunc(double x) { return portable::trunc(x); }
 double floor(double x) { return portable::floor(x); }
 double ceil(double x) { return portable::ceil(x); }
 double round(double x) { return portable::round(x); }
-#else
-double trunc(double x) { return __builtin_trunc(x); }
-double floor(double x) { return __builtin_floor(x); }
-double ceil(double x) { return __builtin_ceil(x); }
-double round(double x) { return __builtin_round(x); }
 #endif
 
 }  // namespace gauge::maths

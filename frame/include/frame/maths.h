@@ -21,12 +21,21 @@ double hypot(double x, double y);
 double sqrt(double x);
 // The exact remainder of x / y with the sign of x, as C's fmod.
 double fmod(double x, double y);
-// Exact, as C's: floor, ceil, toward zero, and to nearest with halves away from zero (the
-// Windows build's own; natively the C library's, which gives the same bits).
+// Exact, as C's: floor, ceil, toward zero, and to nearest with halves away from zero. Every
+// correct implementation gives the same bits: the Windows build has its own, so that a module
+// imports no maths from the C runtime; natively the C library's (the processor's rounding
+// instruction) is faster.
+#if defined(_WIN32)
 double floor(double x);
 double ceil(double x);
 double trunc(double x);
 double round(double x);
+#else
+inline double floor(double x) { return __builtin_floor(x); }
+inline double ceil(double x) { return __builtin_ceil(x); }
+inline double trunc(double x) { return __builtin_trunc(x); }
+inline double round(double x) { return __builtin_round(x); }
+#endif
 
 // The Windows build's floor, ceil, trunc and round, in every build for their tests.
 namespace portable {
