@@ -98,10 +98,4 @@ std::optional<std::uint32_t> parse_unsigned(std::string_view text) {
   return value;
 }
 
-std::uint32_t integer_member(double value) {
-  // Values outside the 32-bit range, and non-numbers, leave the member 0 rather than trap.
-  if (!(value > -2147483649.0 && value < 4294967296.0)) return 0;
-  return static_cast<std::uint32_t>(static_cast<std::int64_t>(value));
-}
-
 }  // namespace host

@@ -25,6 +25,11 @@ std::string quoted(std::string_view text);
 std::string printable(std::string_view text);
 
 // What a host variable's 32-bit integer member holds for a value.
-std::uint32_t integer_member(double value);
+// Values outside the 32-bit range, and non-numbers, leave the member 0 rather than trap. Inline:
+// every token a gauge reads goes through it.
+inline std::uint32_t integer_member(double value) {
+  if (!(value > -2147483649.0 && value < 4294967296.0)) return 0;
+  return static_cast<std::uint32_t>(static_cast<std::int64_t>(value));
+}
 
 }  // namespace host
