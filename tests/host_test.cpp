@@ -409,3 +409,34 @@ TEST(Simulation, NavIdentifierAudioFollowsItsEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the small ADF/VOR indicator shows its VOR face: a mode its module keeps for the kind.
+bool vor_face_shown(host::Host& host) {
+  host::Module& module = host.load_module(ORVALEN_MODULE);
+  host::Placement& gauge = host.place("small", module, "ADF_VOR_Indicator_Small", 0);
+  host.open_window(0);
+  host.update();
+  return (gauge.elements()[2]->record.header.image_flags & gauge::IMAGE_HIDDEN) == 0;
+}
+
+// A module's state is fresh for each host that loads it once no other host has it loaded, and
+// shared while one does, whether or not the library stays in memory between them.
+TEST(ModuleState, FreshForEachHostSharedWhileLoaded) {
+  {
+    host::Host first;
+    EXPECT_FALSE(vor_face_shown(first));
+    host::Placement& gauge = *first.find("small");
+    ASSERT_TRUE(first.click(gauge, 150, 150, host::Click::left));  // to VOR mode
+    first.update();
+    EXPECT_TRUE((gauge.elements()[2]->record.header.image_flags & gauge::IMAGE_HIDDEN) == 0);
+    first.close_window(0);
+    host::Host second;  // while the first host still has the module
+    EXPECT_TRUE(vor_face_shown(second));
+  }
+  host::Host third;
+  EXPECT_FALSE(vor_face_shown(third));
+}
+
+}  // namespace

@@ -7,6 +7,12 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
 
 #include "platform/resources.h"
 #endif
@@ -28,7 +34,118 @@ void* library_symbol(void* handle, const char* name) {
 }
 void close_library(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
 #else
-void* open_library(const std::string& path, std::string& error) {
+// A fresh module state without loading the library again. A library whose state is plain data
+// (no constructors, no destructors registered at run time, no guarded statics, no thread-local
+// storage) is fresh when its writable data is as it was just after loading: such a library stays
+// loaded for the life of the process, its data is copied once, and a Module made while no other
+// Module of it lives copies it back. Any other library is loaded and unloaded as usual.
+struct Kept {
+  void* handle = nullptr;  // the reference that keeps it loaded
+  struct Range {
+    char* at;
+    std::string bytes;
+  };
+  std::vector<Range> data;  // its writable data, as loaded
+  int users = 0;            // Modules of it alive
+};
+
+std::map<std::string, std::unique_ptr<Kept> >& kept_libraries() {
+  static std::map<std::string, std::unique_ptr<Kept> > kept;
+  return kept;
+}
+
+// Whether the library's state is plain data, from its file: the dynamic symbols it imports and
+// the size of its constructor list (the one entry every library has, or none).
+bool plain_data_state(const std::string& path) {
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"),
+                                                          std::fclose);
+  if (!file) return false;
+  auto read = [&](long at, void* into, std::size_t size) {
+    return std::fseek(file.get(), at, SEEK_SET) == 0 &&
+           std::fread(into, 1, size, file.get()) == size;
+  };
+  ElfW(Ehdr) header{};
+  if (!read(0, &header, sizeof header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+      header.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) ||
+      header.e_shentsize != sizeof(ElfW(Shdr)) || header.e_shnum == 0 || header.e_shnum > 4096) {
+    return false;
+  }
+  std::vector<ElfW(Shdr)> sections(header.e_shnum);
+  if (!read(static_cast<long>(header.e_shoff), sections.data(),
+            sections.size() * sizeof(ElfW(Shdr)))) {
+    return false;
+  }
+  bool symbols_seen = false;
+  for (const ElfW(Shdr) & section : sections) {
+    if (section.sh_type == SHT_INIT_ARRAY && section.sh_size > sizeof(void*)) return false;
+    if ((section.sh_flags & SHF_TLS) != 0 || section.sh_type == SHT_PREINIT_ARRAY) return false;
+    if (section.sh_type != SHT_DYNSYM) continue;
+    if (section.sh_link >= sections.size() || section.sh_entsize != sizeof(ElfW(Sym)) ||
+        section.sh_size > (64u << 20)) {
+      return false;
+    }
+    const ElfW(Shdr)& strings = sections[section.sh_link];
+    if (strings.sh_size > (64u << 20)) return false;
+    std::vector<ElfW(Sym)> symbols(section.sh_size / sizeof(ElfW(Sym)));
+    std::string names(strings.sh_size, '\0');
+    if (!read(static_cast<long>(section.sh_offset), symbols.data(),
+              symbols.size() * sizeof(ElfW(Sym))) ||
+        !read(static_cast<long>(strings.sh_offset), names.data(), names.size())) {
+      return false;
+    }
+    for (const ElfW(Sym) & symbol : symbols) {
+      if (symbol.st_shndx != SHN_UNDEF || symbol.st_name >= names.size()) continue;
+      const std::string_view name(names.c_str() + symbol.st_name);
+      if (name == "__cxa_atexit" || name == "atexit" || name == "__cxa_guard_acquire" ||
+          name == "__cxa_thread_atexit" || name == "__cxa_thread_atexit_impl" ||
+          name == "__tls_get_addr" || name == "pthread_key_create" || name == "pthread_once") {
+        return false;
+      }
+    }
+    symbols_seen = true;
+  }
+  return symbols_seen;
+}
+
+// The library's writable data that is not made read-only after loading.
+std::vector<Kept::Range> writable_data(void* handle) {
+  struct link_map* map = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return {};
+  struct Search {
+    ElfW(Addr) base;
+    std::vector<Kept::Range> ranges;
+    bool found = false;
+  } search{map->l_addr, {}, false};
+  dl_iterate_phdr(
+      [](struct dl_phdr_info* info, std::size_t, void* data) {
+        auto& s = *static_cast<Search*>(data);
+        if (info->dlpi_addr != s.base || s.found) return 0;
+        s.found = true;
+        ElfW(Addr) relro_start = 0, relro_end = 0;
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+          if (ph.p_type == PT_GNU_RELRO) {
+            relro_start = ph.p_vaddr;
+            relro_end = ph.p_vaddr + ph.p_memsz;
+          }
+        }
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+          if (ph.p_type != PT_LOAD || (ph.p_flags & PF_W) == 0) continue;
+          ElfW(Addr) start = ph.p_vaddr;
+          const ElfW(Addr) end = ph.p_vaddr + ph.p_memsz;
+          if (relro_start <= start && start < relro_end) start = relro_end;
+          if (start >= end) continue;
+          char* at = reinterpret_cast<char*>(info->dlpi_addr + start);
+          s.ranges.push_back({at, std::string(at, end - start)});
+        }
+        return 1;
+      },
+      &search);
+  return search.found ? std::move(search.ranges) : std::vector<Kept::Range>{};
+}
+
+void* load_library(const std::string& path, std::string& error) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     // dlerror names the file itself ("PATH: invalid ELF header"); the caller names it once.
@@ -37,8 +154,38 @@ void* open_library(const std::string& path, std::string& error) {
   }
   return handle;
 }
+
+void* open_library(const std::string& path, std::string& error) {
+  auto& kept = kept_libraries();
+  auto found = kept.find(path);
+  if (found == kept.end() && plain_data_state(path)) {
+    if (void* handle = load_library(path, error)) {
+      auto entry = std::make_unique<Kept>();
+      entry->handle = handle;
+      entry->data = writable_data(handle);
+      if (entry->data.empty()) {
+        dlclose(handle);
+      } else {
+        found = kept.emplace(path, std::move(entry)).first;
+      }
+    }
+  }
+  void* handle = load_library(path, error);
+  if (handle != nullptr && found != kept.end() && found->second->handle == handle &&
+      found->second->users++ == 0) {
+    for (const Kept::Range& range : found->second->data) {
+      std::memcpy(range.at, range.bytes.data(), range.bytes.size());
+    }
+  }
+  return handle;
+}
 void* library_symbol(void* handle, const char* name) { return dlsym(handle, name); }
-void close_library(void* handle) { dlclose(handle); }
+void close_library(void* handle) {
+  for (auto& [path, entry] : kept_libraries()) {
+    if (entry->handle == handle) --entry->users;
+  }
+  dlclose(handle);
+}
 #endif
 
 std::string file_stem(const std::string& path) {
