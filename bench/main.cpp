@@ -19,6 +19,7 @@
 #include "bench/panel/panel.h"
 #include "bench/scenario.h"
 #include "bench/soak.h"
+#include "bench/watch.h"
 #include "host/fault.h"
 
 #if defined(GAUGE_HAS_RENDERER)
@@ -40,7 +41,7 @@ constexpr const char* USAGE =
     "  gauge-bench demo [--out DIR]            render both modules' demo panels\n"
     "  gauge-bench list MODULE                 the gauge table: order, name, width, pictures\n"
     "  gauge-bench run SCRIPT... [--trace] [--update-pictures] [--junit FILE.xml]\n"
-    "                  [--coverage FILE.json|FILE.html]  run scenario scripts\n"
+    "                  [--coverage FILE.json|FILE.html] [--watch]  run scenario scripts\n"
     "  gauge-bench render PANEL.cfg --out DIR [--vars FILE] [--cycles N]\n"
     "  gauge-bench soak MODULE [--cycles N] [--seed S] [--out FILE.scenario]\n"
     "  gauge-bench catalogue MODULE... --out DIR [--vars FILE] | --pictures DIR\n"
@@ -63,6 +64,8 @@ struct Options {
   bool night = false;
   bool hotspots = false;
   bool update_pictures = false;
+  bool watch = false;
+  std::vector<std::string> args;  // as given, for a watch to run again
   std::string junit;
   std::vector<std::string> coverage;  // FILE.json, FILE.html: one run writes each
   std::string port = "8018";
@@ -88,6 +91,8 @@ bool parse_options(const std::vector<std::string>& args, Options& options) {
       options.hotspots = true;
     } else if (arg == "--update-pictures") {
       options.update_pictures = true;
+    } else if (arg == "--watch") {
+      options.watch = true;
     } else if (arg == "--junit") {
       if (!value(options.junit)) return false;
     } else if (arg == "--coverage") {
@@ -253,6 +258,13 @@ int run(const Options& options) {
       return 2;
     }
 #endif
+  }
+  if (options.watch) {
+    std::vector<std::string> run_args{"run"};
+    for (const std::string& arg : options.args) {
+      if (arg != "--watch") run_args.push_back(arg);
+    }
+    return bench::watch(options.files, run_args, std::cout, std::cerr);
   }
   bench::Coverage coverage;
   bench::ScenarioRunner runner(std::cout);
@@ -432,6 +444,7 @@ int main(int argc, char** argv) {
   const std::string command = args[0];
   args.erase(args.begin());
   Options options;
+  options.args = args;
   if (!parse_options(args, options)) {
     std::cerr << USAGE;
     return 2;
