@@ -162,9 +162,9 @@ void write_coverage_page(const Coverage& coverage, const std::string& demo_dir, 
         const host::render::GaugeLayout layout = host::render::gauge_layout(placed, bitmaps);
         std::string png, error;
         if (host::render::png_bytes(image, png, error)) {
-          // Small buttons shown larger, pixel for pixel, with their areas.
+          // Small gauges shown larger, pixel for pixel, with their areas.
           const double zoom =
-              image.width >= 120 ? 1 : std::min(4, (120 + image.width - 1) / image.width);
+              image.width >= 300 ? 1 : std::min(4, (300 + image.width - 1) / image.width);
           html << "<div class=\"face\" style=\"width:" << number(image.width * zoom)
                << "px;height:" << number(image.height * zoom)
                << "px\"><img alt=\"\" style=\"width:100%;image-rendering:pixelated\" "
@@ -204,16 +204,21 @@ void write_coverage_page(const Coverage& coverage, const std::string& demo_dir, 
       }
       std::vector<std::string> never_tips;
       for (const Coverage::Tooltip& tip : g->tooltips) {
-        if (!tip.read) {
+        if (tip.read) continue;
+        if (tip.box.width == 0 && tip.box.height == 0) {
+          never_tips.push_back("the whole gauge's");
+        } else {
           never_tips.push_back("(" + std::to_string(tip.box.x) + "," + std::to_string(tip.box.y) +
                                ") " + std::to_string(tip.box.width) + "x" +
                                std::to_string(tip.box.height));
         }
       }
       if (!never_tips.empty()) {
-        html << "<p>Tooltips never read:";
-        for (const std::string& tip : never_tips) html << " " << html_escape(tip) << ";";
-        html << "</p>";
+        html << "<p>Tooltips never read: ";
+        for (std::size_t k = 0; k < never_tips.size(); ++k) {
+          html << (k ? "; " : "") << html_escape(never_tips[k]);
+        }
+        html << ".</p>";
       }
       std::string never_pictures;
       for (const Coverage::Icon& icon : g->icons) {
