@@ -197,8 +197,8 @@ void Coverage::read(Gauge& g, const host::Placement& placement) {
 void Coverage::sample(const host::Host& host) {
   for (const auto& owned : host.placements()) {
     const host::Placement& placement = *owned;
+    Gauge& g = gauge(placement);  // placed, whether or not its window ever opens
     if (!host.window_open(placement.window())) continue;
-    Gauge& g = gauge(placement);
     const auto& elements = placement.elements();
     for (Icon& icon : g.icons) {
       const host::ElementState& state = *elements[icon.element - 1];
