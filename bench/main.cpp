@@ -1,5 +1,7 @@
 // gauge-bench: runs gauge modules outside the simulator, for panel authors and gauge developers.
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -10,6 +12,8 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 #include "bench/check.h"
@@ -425,6 +429,21 @@ int serve(const Options& options) {
 }
 #endif
 
+#if defined(GAUGE_SERVE_PROGRAM)
+// serve is the program beside this one, started in this process's place with the same arguments.
+int serve_program(char** argv) {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  const fs::path program = (error ? fs::path(argv[0]) : self).parent_path() / GAUGE_SERVE_PROGRAM;
+  std::string path = program.string();
+  argv[0] = path.data();
+  std::cout.flush();
+  ::execv(path.c_str(), argv);
+  std::cerr << "gauge-bench: serve: " << path << ": " << std::strerror(errno) << "\n";
+  return 2;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -442,6 +461,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string command = args[0];
+#if defined(GAUGE_SERVE_PROGRAM)
+  if (command == "serve") return serve_program(argv);
+#endif
   args.erase(args.begin());
   Options options;
   options.args = args;

@@ -2,16 +2,94 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <new>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 #include "platform/failures.h"
 
 namespace platform {
 namespace {
+
+// OpenAL is loaded with the first device: a command of the bench that plays no sound does not pay
+// for starting it and the libraries behind it. The calls below stand for its functions.
+struct OpenAl {
+  LPALCOPENDEVICE alcOpenDevice;
+  LPALCCLOSEDEVICE alcCloseDevice;
+  LPALCCREATECONTEXT alcCreateContext;
+  LPALCDESTROYCONTEXT alcDestroyContext;
+  LPALCMAKECONTEXTCURRENT alcMakeContextCurrent;
+  LPALGETERROR alGetError;
+  LPALGENSOURCES alGenSources;
+  LPALDELETESOURCES alDeleteSources;
+  LPALGENBUFFERS alGenBuffers;
+  LPALDELETEBUFFERS alDeleteBuffers;
+  LPALBUFFERDATA alBufferData;
+  LPALSOURCEI alSourcei;
+  LPALSOURCEF alSourcef;
+  LPALSOURCE3F alSource3f;
+  LPALGETSOURCEI alGetSourcei;
+  LPALSOURCEPLAY alSourcePlay;
+  LPALSOURCESTOP alSourceStop;
+};
+
+const OpenAl* load_openal() {
+  static const OpenAl* loaded = []() -> const OpenAl* {
+    void* library = dlopen("libopenal.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static OpenAl al;
+    bool complete = true;
+    auto get = [&](auto& function, const char* name) {
+      function =
+          reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+      complete = complete && function != nullptr;
+    };
+    get(al.alcOpenDevice, "alcOpenDevice");
+    get(al.alcCloseDevice, "alcCloseDevice");
+    get(al.alcCreateContext, "alcCreateContext");
+    get(al.alcDestroyContext, "alcDestroyContext");
+    get(al.alcMakeContextCurrent, "alcMakeContextCurrent");
+    get(al.alGetError, "alGetError");
+    get(al.alGenSources, "alGenSources");
+    get(al.alDeleteSources, "alDeleteSources");
+    get(al.alGenBuffers, "alGenBuffers");
+    get(al.alDeleteBuffers, "alDeleteBuffers");
+    get(al.alBufferData, "alBufferData");
+    get(al.alSourcei, "alSourcei");
+    get(al.alSourcef, "alSourcef");
+    get(al.alSource3f, "alSource3f");
+    get(al.alGetSourcei, "alGetSourcei");
+    get(al.alSourcePlay, "alSourcePlay");
+    get(al.alSourceStop, "alSourceStop");
+    return complete ? &al : nullptr;
+  }();
+  return loaded;
+}
+
+// Called only once load_openal has given the functions: every call follows an open device.
+const OpenAl& al() { return *load_openal(); }
+ALenum alGetError() { return al().alGetError(); }
+void alGenSources(ALsizei n, ALuint* sources) { al().alGenSources(n, sources); }
+void alDeleteSources(ALsizei n, const ALuint* sources) { al().alDeleteSources(n, sources); }
+void alGenBuffers(ALsizei n, ALuint* buffers) { al().alGenBuffers(n, buffers); }
+void alDeleteBuffers(ALsizei n, const ALuint* buffers) { al().alDeleteBuffers(n, buffers); }
+void alBufferData(ALuint buffer, ALenum format, const ALvoid* data, ALsizei size, ALsizei rate) {
+  al().alBufferData(buffer, format, data, size, rate);
+}
+void alSourcei(ALuint source, ALenum what, ALint value) { al().alSourcei(source, what, value); }
+void alSourcef(ALuint source, ALenum what, ALfloat value) { al().alSourcef(source, what, value); }
+void alSource3f(ALuint source, ALenum what, ALfloat x, ALfloat y, ALfloat z) {
+  al().alSource3f(source, what, x, y, z);
+}
+void alGetSourcei(ALuint source, ALenum what, ALint* value) {
+  al().alGetSourcei(source, what, value);
+}
+void alSourcePlay(ALuint source) { al().alSourcePlay(source); }
+void alSourceStop(ALuint source) { al().alSourceStop(source); }
 
 // One OpenAL device and context serve every device object, as one sound card serves every
 // program's device objects on Windows; OpenAL has one current context per process anyway. It
@@ -24,9 +102,9 @@ struct Engine {
 
   ~Engine() {
     if (context == nullptr) return;
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context);
-    alcCloseDevice(device);
+    al().alcMakeContextCurrent(nullptr);
+    al().alcDestroyContext(context);
+    al().alcCloseDevice(device);
   }
 };
 
@@ -37,12 +115,13 @@ void* play_observer_context = nullptr;
 
 bool open_engine() {
   if (engine.context != nullptr) return true;
-  ALCdevice* device = alcOpenDevice(nullptr);
+  if (load_openal() == nullptr) return false;
+  ALCdevice* device = al().alcOpenDevice(nullptr);
   if (device == nullptr) return false;
-  ALCcontext* context = alcCreateContext(device, nullptr);
-  if (context == nullptr || alcMakeContextCurrent(context) == ALC_FALSE) {
-    if (context != nullptr) alcDestroyContext(context);
-    alcCloseDevice(device);
+  ALCcontext* context = al().alcCreateContext(device, nullptr);
+  if (context == nullptr || al().alcMakeContextCurrent(context) == ALC_FALSE) {
+    if (context != nullptr) al().alcDestroyContext(context);
+    al().alcCloseDevice(device);
     return false;
   }
   engine.device = device;
