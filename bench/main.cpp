@@ -320,8 +320,9 @@ int run(const Options& options) {
   }
   if (status != 0) return status;
   if (options.update_pictures) std::cout << runner.pictures_written() << " pictures changed\n";
+  // Flushed now: a sanitizer's report at exit (a leak) ends the process without flushing.
   std::cout << runner.passed() << " passed, " << runner.failed() << " failed, " << runner.skipped()
-            << " skipped\n";
+            << " skipped" << std::endl;
   return runner.failed() == 0 ? 0 : 1;
 }
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <limits>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "bench/scenario.h"
 #include "host/host.h"
@@ -200,6 +202,82 @@ struct Outcome {
   std::string output;
 };
 
+// A sanitizer's stack frame ("    #1 0x4f2a in faulty::readout(gauge::ELEMENT_STRING*) f.cpp:9")
+// that names code of the bench or a gauge, not the sanitizer's runtime or the C library's
+// allocator and string functions: its function.
+std::string frame_function(const std::string& line) {
+  const std::size_t in = line.find(" in ");
+  if (line.find('#') == std::string::npos || in == std::string::npos) return {};
+  std::string function = line.substr(in + 4);
+  // The function's name with its parameters, without the file or library after it.
+  int depth = 0;
+  for (std::size_t i = 0; i < function.size(); ++i) {
+    if (function[i] == '(' || function[i] == '<') ++depth;
+    if (function[i] == ')' || function[i] == '>') --depth;
+    if (function[i] == ' ' && depth == 0) {
+      function.resize(i);
+      break;
+    }
+  }
+  static constexpr std::string_view RUNTIME[] = {"__asan",
+                                                 "__interceptor",
+                                                 "__sanitizer",
+                                                 "__lsan",
+                                                 "__ubsan",
+                                                 "operator new",
+                                                 "operator delete",
+                                                 "malloc",
+                                                 "calloc",
+                                                 "realloc",
+                                                 "free",
+                                                 "mem",
+                                                 "str",
+                                                 "__libc",
+                                                 "std::"};
+  for (const std::string_view prefix : RUNTIME) {
+    if (function.compare(0, prefix.size(), prefix) == 0) return {};
+  }
+  return function;
+}
+
+// What a finding is, without what changes from run to run (line numbers of the script,
+// addresses, sizes): our own report's words after its FILE:LINE ("Faulty_Instr!Faulty
+// (instance f) crashed in update 2: SIGSEGV"), or a sanitizer's kind and the first function of
+// the bench or a gauge that its report names ("AddressSanitizer: heap-buffer-overflow in
+// leaky::readout(gauge::ELEMENT_STRING*)"). A shorter script that fails the same way is then the
+// same finding.
+std::string finding_of(const std::string& output) {
+  std::istringstream lines(output);
+  std::string kind;
+  for (std::string line; std::getline(lines, line);) {
+    if (kind.empty()) {
+      const std::size_t at = line.find(": ");
+      const bool ours = line.find(" crashed in ") != std::string::npos ||
+                        line.find(" wrote past ") != std::string::npos;
+      if (ours && at != std::string::npos) return line.substr(at + 2);
+      const std::size_t error = line.find("ERROR: ");
+      const std::size_t runtime = line.find("runtime error: ");
+      if (error != std::string::npos && (line.find("Sanitizer") != std::string::npos)) {
+        kind = line.substr(error + 7);
+        // "AddressSanitizer: heap-buffer-overflow on address 0x...": the kind, not the address.
+        if (const std::size_t on = kind.find(" on "); on != std::string::npos) kind.resize(on);
+        if (const std::size_t pc = kind.find(" (pc "); pc != std::string::npos) kind.resize(pc);
+      } else if (runtime != std::string::npos) {
+        // "FILE:LINE:COLUMN: runtime error: signed integer overflow: 2147483647 + 1 ...": where
+        // in the code, and what, without the values.
+        std::string what = line.substr(runtime);
+        if (const std::size_t colon = what.find(':', 15); colon != std::string::npos) {
+          what.resize(colon);
+        }
+        return line.substr(0, runtime) + what;
+      }
+    } else if (std::string function = frame_function(line); !function.empty()) {
+      return kind + " in " + function;
+    }
+  }
+  return kind;
+}
+
 // Runs a script in a child process, so that a crash or a sanitizer's exit ends only the child.
 Outcome run_child(const std::string& file, const std::string& text) {
   char capture[] = "/tmp/gauge-bench-soak-XXXXXX";
@@ -223,7 +301,8 @@ Outcome run_child(const std::string& file, const std::string& text) {
       }
     }
     std::cout.flush();
-    std::_Exit(status);
+    // An ordinary exit: the sanitizers' exit checks (LeakSanitizer's) run and can fail it.
+    std::exit(status);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -232,24 +311,7 @@ Outcome run_child(const std::string& file, const std::string& text) {
   outcome.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   std::remove(capture);
   outcome.failed = !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  // The finding's kind: the report's words after its FILE:LINE, so that a shorter script that
-  // fails the same way counts as the same finding.
-  std::istringstream lines(outcome.output);
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t at = line.find(": ");
-    const bool ours = line.find(" crashed in ") != std::string::npos ||
-                      line.find(" wrote past ") != std::string::npos;
-    const bool sanitizer = line.find("runtime error:") != std::string::npos ||
-                           line.find("ERROR: AddressSanitizer") != std::string::npos ||
-                           line.find("ERROR: LeakSanitizer") != std::string::npos;
-    if ((ours || sanitizer) && at != std::string::npos) {
-      outcome.report = sanitizer ? line.substr(line.find("ERROR") != std::string::npos
-                                                   ? line.find("ERROR")
-                                                   : line.find("runtime error"))
-                                 : line.substr(at + 2);
-      break;
-    }
-  }
+  outcome.report = finding_of(outcome.output);
   if (outcome.failed && outcome.report.empty())
     outcome.report = "exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status)
                                                                        : 128 + WTERMSIG(status));

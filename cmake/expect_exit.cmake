@@ -1,5 +1,6 @@
 # Runs COMMAND with ARGS and checks its exit status (EXIT), that its error output holds STDERR
-# and that its output or error output holds REPORT (each when given).
+# and that its output or error output holds REPORT (each when given); that the file REPRODUCER
+# has at most MOST_LINES lines.
 execute_process(COMMAND ${COMMAND} ${ARGS} RESULT_VARIABLE status ERROR_VARIABLE errors
                 OUTPUT_VARIABLE output)
 if(NOT status EQUAL EXIT)
@@ -15,5 +16,12 @@ if(DEFINED REPORT)
   string(FIND "${output}${errors}" "${REPORT}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the run does not report \"${REPORT}\":\n${output}${errors}")
+  endif()
+endif()
+if(DEFINED REPRODUCER)
+  file(STRINGS ${REPRODUCER} lines)
+  list(LENGTH lines count)
+  if(count GREATER MOST_LINES)
+    message(FATAL_ERROR "${REPRODUCER} has ${count} lines, more than ${MOST_LINES}")
   endif()
 endif()
