@@ -11,11 +11,23 @@
 #include <sstream>
 #include <string_view>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define GAUGE_LEAK_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GAUGE_LEAK_SANITIZER 1
+#endif
+#endif
+#if GAUGE_LEAK_SANITIZER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "bench/scenario.h"
 #include "host/host.h"
 #include "host/numbers.h"
 
 #if !defined(_WIN32)
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,6 +107,10 @@ constexpr std::uint32_t SOAK_WINDOWS = 3;
 }  // namespace
 
 std::vector<std::string> soak_script(const std::string& module_path, const SoakOptions& options) {
+#if GAUGE_LEAK_SANITIZER
+  // The first look runs the gauges in this process; what they leak is the child runs' finding.
+  __lsan::ScopedDisabler no_leak_reports;
+#endif
   // A first look at the module: its gauges, their click areas, the tokens and failures they use.
   host::Host host;
   host::Module& module = host.load_module(module_path);
@@ -208,16 +224,10 @@ struct Outcome {
 std::string frame_function(const std::string& line) {
   const std::size_t in = line.find(" in ");
   if (line.find('#') == std::string::npos || in == std::string::npos) return {};
+  // The function, without the file or library that ends the line.
   std::string function = line.substr(in + 4);
-  // The function's name with its parameters, without the file or library after it.
-  int depth = 0;
-  for (std::size_t i = 0; i < function.size(); ++i) {
-    if (function[i] == '(' || function[i] == '<') ++depth;
-    if (function[i] == ')' || function[i] == '>') --depth;
-    if (function[i] == ' ' && depth == 0) {
-      function.resize(i);
-      break;
-    }
+  if (const std::size_t space = function.rfind(' '); space != std::string::npos) {
+    function.resize(space);
   }
   static constexpr std::string_view RUNTIME[] = {"__asan",
                                                  "__interceptor",
@@ -290,18 +300,18 @@ Outcome run_child(const std::string& file, const std::string& text) {
     dup2(fd, 1);
     dup2(fd, 2);
     int status = 0;
-    {
-      ScenarioRunner runner(std::cout);
-      try {
-        runner.run(file, text);
-        status = runner.failed() == 0 ? 0 : 1;
-      } catch (const std::exception& e) {
-        std::cout << e.what() << "\n";
-        status = 2;
-      }
+    ScenarioRunner runner(std::cout);
+    try {
+      runner.run(file, text);
+      status = runner.failed() == 0 ? 0 : 1;
+    } catch (const std::exception& e) {
+      std::cout << e.what() << "\n";
+      status = 2;
     }
     std::cout.flush();
-    // An ordinary exit: the sanitizers' exit checks (LeakSanitizer's) run and can fail it.
+    // An ordinary exit, so that the sanitizers' exit checks (LeakSanitizer's) run and can fail
+    // it; with the host and its modules still loaded, so that a leak's report names the gauge's
+    // code and what the host holds counts as reachable.
     std::exit(status);
   }
   int status = 0;
@@ -326,6 +336,15 @@ int soak(const SoakOptions& options, std::ostream& out, std::ostream& err) {
     err << "soak: no module \"" << options.module << "\"\n";
     return 2;
   }
+  // The module stays mapped at one address for the soak's life, so that the sanitizers' reports
+  // in the child runs (which load it again) name its functions.
+  void* const kept = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  struct Unload {
+    void* handle;
+    ~Unload() {
+      if (handle != nullptr) dlclose(handle);
+    }
+  } unload{kept};
   std::vector<std::string> lines;
   try {
     lines = soak_script(path, options);

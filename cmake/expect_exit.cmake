@@ -1,10 +1,16 @@
-# Runs COMMAND with ARGS and checks its exit status (EXIT), that its error output holds STDERR
-# and that its output or error output holds REPORT (each when given); that the file REPRODUCER
-# has at most MOST_LINES lines.
+# Runs COMMAND with ARGS and checks its exit status (EXIT), that its output holds STDOUT, its
+# error output STDERR and either of them REPORT, and that the file REPRODUCER has at most
+# MOST_LINES lines (each when given).
 execute_process(COMMAND ${COMMAND} ${ARGS} RESULT_VARIABLE status ERROR_VARIABLE errors
                 OUTPUT_VARIABLE output)
 if(NOT status EQUAL EXIT)
   message(FATAL_ERROR "exit status ${status}, expected ${EXIT}\n${output}${errors}")
+endif()
+if(DEFINED STDOUT)
+  string(FIND "${output}" "${STDOUT}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "output lacks \"${STDOUT}\":\n${output}")
+  endif()
 endif()
 if(DEFINED STDERR)
   string(FIND "${errors}" "${STDERR}" at)
