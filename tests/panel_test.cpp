@@ -8,8 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "bench/panel/modules.h"
+#include "bench/panel/writer.h"
 
 namespace {
 
@@ -428,16 +431,20 @@ TEST(PanelReader, Aliases) {
       bench::panel::load_panel((dir / "Aircraft/Plane/panel/panel.cfg").string(), options());
   ASSERT_EQ(panel.windows.size(), 1u);
   EXPECT_EQ(fs::path(panel.file).filename(), "Panel.CFG");
-  EXPECT_TRUE(panel.messages.empty()) << messages(panel).front();
+  EXPECT_EQ(messages(panel),
+            (std::vector<std::string>{(dir / "Aircraft/Plane/panel/panel.cfg").string() +
+                                      ":3: note: alias \"c172\\panel\": the panel is " +
+                                      (dir / "Aircraft/C172/Panel/Panel.CFG").string()}));
 
   const std::string twice = (dir / "Aircraft/Twice/panel/panel.cfg").string();
   const Panel again = bench::panel::load_panel(twice, options());
   EXPECT_TRUE(again.nothing_to_show());
   const auto m = messages(again);
-  ASSERT_EQ(m.size(), 2u);
-  EXPECT_NE(m[0].find("panel.cfg:3: warning: an alias to a panel that is an alias again"),
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(m[0].find(twice + ":2: note: alias \"Plane/panel\": the panel is "), 0u);
+  EXPECT_NE(m[1].find("panel.cfg:3: warning: an alias to a panel that is an alias again"),
             std::string::npos);
-  EXPECT_NE(m[1].find(": warning: no window to show"), std::string::npos);
+  EXPECT_NE(m[2].find(": warning: no window to show"), std::string::npos);
 
   // --aircraft names the folder of all aircraft.
   dir.write("elsewhere/panel.cfg", "[fltsim]\nalias=C172/panel\n");
@@ -493,6 +500,196 @@ TEST(PanelReader, DidYouMeanIsBounded) {
   EXPECT_EQ(bench::panel::did_you_mean("Airspeeed", names), " (did you mean Airspeed?)");
   EXPECT_EQ(bench::panel::did_you_mean("Compass", names), "");
   EXPECT_EQ(bench::panel::did_you_mean(std::string(100000, 'A'), names), "");
+}
+
+// The panels the writer is tried on: the test panels as aircraft ship them, and the demo's.
+std::vector<fs::path> test_panels() {
+  std::vector<fs::path> out;
+  for (const auto& entry : fs::recursive_directory_iterator(TEST_PANELS)) {
+    if (entry.path().extension() == ".cfg") out.push_back(entry.path());
+  }
+  for (const auto& entry : fs::directory_iterator(DEMO_DIR)) {
+    if (entry.path().extension() == ".cfg") out.push_back(entry.path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  for (const auto& l : bench::panel::split_source("x", text).lines) out.push_back(l.text + l.end);
+  return out;
+}
+
+// Lines that differ between two texts of the same number of lines.
+std::vector<std::size_t> changed_lines(const std::string& before, const std::string& after) {
+  const auto a = lines_of(before), b = lines_of(after);
+  EXPECT_EQ(a.size(), b.size());
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    if (a[i] != b[i]) out.push_back(i + 1);
+  }
+  return out;
+}
+
+std::string bytes_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The writer writes the file whose windows the panel holds: an alias's target.
+TEST(PanelWriter, TextWithNoEditIsTheFileByteForByte) {
+  const auto panels = test_panels();
+  ASSERT_GE(panels.size(), 6u);
+  for (const fs::path& file : panels) {
+    SCOPED_TRACE(file.string());
+    const Panel panel = read(bytes_of(file), file.string());
+    EXPECT_EQ(bench::panel::Writer(panel).text(), bytes_of(panel.file));
+  }
+}
+
+// Every gauge of every test panel moved: one line changes, and on it only the two numbers;
+// read again, the gauge stands at its new place with its size and parameters as they were.
+TEST(PanelWriter, AMoveChangesOneLineAndOnlyItsNumbers) {
+  for (const fs::path& file : test_panels()) {
+    const Panel panel = bench::panel::load_panel(file.string(), options());
+    const std::string text = bytes_of(panel.file);
+    for (const auto* list : {&panel.windows, &panel.vcockpits}) {
+      for (const auto& w : *list) {
+        for (const auto& g : w.gauges) {
+          SCOPED_TRACE(file.string() + ":" + std::to_string(g.line));
+          if (panel.source.lines[static_cast<std::size_t>(g.line - 1)].text.find('%') !=
+              std::string::npos) {
+            continue;  // a [Strings] gauge: its fields are not on its line
+          }
+          bench::panel::Writer writer(panel);
+          ASSERT_TRUE(writer.move(g.line, 123, -45));
+          const std::string after = writer.text();
+          EXPECT_EQ(changed_lines(text, after),
+                    (std::vector<std::size_t>{static_cast<std::size_t>(g.line)}));
+          const Panel moved = read(after, panel.file);
+          const bench::panel::Gauge* found = nullptr;
+          for (const auto* l : {&moved.windows, &moved.vcockpits}) {
+            for (const auto& mw : *l) {
+              for (const auto& mg : mw.gauges) {
+                if (mg.line == g.line) found = &mg;
+              }
+            }
+          }
+          ASSERT_NE(found, nullptr);
+          EXPECT_EQ(found->x, 123);
+          EXPECT_EQ(found->y, -45);
+          EXPECT_EQ(found->width_given, g.width_given);
+          EXPECT_EQ(found->height_given, g.height_given);
+          EXPECT_EQ(found->parameters, g.parameters);
+          EXPECT_EQ(found->label(), g.label());
+        }
+      }
+    }
+  }
+}
+
+TEST(PanelWriter, AddThenRemoveGivesTheFileBack) {
+  for (const fs::path& file : test_panels()) {
+    const Panel panel = bench::panel::load_panel(file.string(), options());
+    const std::string text = bytes_of(panel.file);
+    for (const auto* list : {&panel.windows, &panel.vcockpits}) {
+      for (const auto& w : *list) {
+        SCOPED_TRACE(file.string() + ": [" + std::to_string(w.number) + "]");
+        bench::panel::Writer writer(panel);
+        const std::string key =
+            writer.add(w.line, "Orvalen_Instr!Waltham_Clock", 5, 6, 100, std::nullopt, "t50");
+        ASSERT_FALSE(key.empty());
+        const Panel added = read(writer.text(), panel.file);
+        const bench::panel::Window* again = added.find(w.ident);
+        ASSERT_NE(again, nullptr);
+        ASSERT_EQ(again->gauges.size(), w.gauges.size() + 1);
+        // After the window's last gauge line, numbered after its highest.
+        const auto& g = again->gauges.back();
+        EXPECT_EQ(g.key, key);
+        EXPECT_EQ(g.label(), "Orvalen_Instr!Waltham_Clock");
+        EXPECT_EQ(g.x, 5);
+        EXPECT_EQ(g.width_given, 100);
+        EXPECT_EQ(g.parameters, "t50");
+        int highest = -1;
+        for (const auto& old : w.gauges) highest = std::max(highest, old.number);
+        EXPECT_EQ(g.number, highest + 1);
+        bench::panel::Writer back(added);
+        ASSERT_TRUE(back.remove(g.line));
+        EXPECT_EQ(back.text(), text);
+      }
+    }
+  }
+}
+
+// Edits on the untidy lines of shipped panels: what each leaves of its line.
+TEST(PanelWriter, EditsKeepWhatTheyDoNotChange) {
+  const std::string text =
+      "[Window Titles]\r\nWindow00=Main\r\n[Window00]\r\nident=0   // keep\r\n"
+      "gauge00=FCS!Main, // comment\r\n"
+      "gauge01=Orvalen_Instr!Airspeed,\t10 ,20,180,,\r\n"
+      "gauge02=Vendor!Throttle Quadrant, 1, 2, 30, 40, 1 LEFT_OUTBD #11 ZOOM\r\n"
+      "gauge03=Orvalen_Instr!Altimeter,1,2\r\n"
+      "size_mm=100,100";
+  const Panel panel = read(text);
+  const struct {
+    const char* what;
+    std::function<void(bench::panel::Writer&)> edit;
+    int line;
+    const char* after;
+  } cases[] = {
+      {"move, x and y missing", [](auto& w) { w.move(5, 7, 8); }, 5,
+       "gauge00=FCS!Main,7,8 // comment\r\n"},
+      {"move, blanks kept", [](auto& w) { w.move(6, 1, 2); }, 6,
+       "gauge01=Orvalen_Instr!Airspeed,\t1 ,2,180,,\r\n"},
+      {"resize into empty fields", [](auto& w) { w.resize(6, 150, 90); }, 6,
+       "gauge01=Orvalen_Instr!Airspeed,\t10 ,20,150,90,\r\n"},
+      {"resize keeps the parameters", [](auto& w) { w.resize(7, 60, std::nullopt); }, 7,
+       "gauge02=Vendor!Throttle Quadrant, 1, 2, 60, , 1 LEFT_OUTBD #11 ZOOM\r\n"},
+      {"resize adds the fields", [](auto& w) { w.resize(8, 50, 60); }, 8,
+       "gauge03=Orvalen_Instr!Altimeter,1,2,50,60\r\n"},
+      {"parameters replaced", [](auto& w) { w.set_parameters(7, "2 RIGHT"); }, 7,
+       "gauge02=Vendor!Throttle Quadrant, 1, 2, 30, 40, 2 RIGHT\r\n"},
+      {"parameters removed", [](auto& w) { w.set_parameters(7, std::nullopt); }, 7,
+       "gauge02=Vendor!Throttle Quadrant, 1, 2, 30, 40\r\n"},
+      {"parameters after empty sizes", [](auto& w) { w.set_parameters(8, "t50"); }, 8,
+       "gauge03=Orvalen_Instr!Altimeter,1,2,,,t50\r\n"},
+      {"a window key, its comment kept", [](auto& w) { w.set_window_key(3, "IDENT", "50"); }, 4,
+       "ident=50   // keep\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bench::panel::Writer writer(panel);
+    c.edit(writer);
+    const std::string after = writer.text();
+    ASSERT_EQ(changed_lines(text, after),
+              (std::vector<std::size_t>{static_cast<std::size_t>(c.line)}));
+    EXPECT_EQ(lines_of(after)[static_cast<std::size_t>(c.line - 1)], c.after);
+  }
+  // A key the window lacks goes on a line of its own after its last; the file still ends
+  // without a newline.
+  bench::panel::Writer writer(panel);
+  writer.set_window_key(3, "window_pos", "0.1,0.2");
+  writer.set_title(1, "Radios");
+  EXPECT_EQ(writer.text(),
+            "[Window Titles]\r\nWindow00=Main\r\nWindow01=Radios\r\n[Window00]\r\n"
+            "ident=0   // keep\r\ngauge00=FCS!Main, // comment\r\n"
+            "gauge01=Orvalen_Instr!Airspeed,\t10 ,20,180,,\r\n"
+            "gauge02=Vendor!Throttle Quadrant, 1, 2, 30, 40, 1 LEFT_OUTBD #11 ZOOM\r\n"
+            "gauge03=Orvalen_Instr!Altimeter,1,2\r\nsize_mm=100,100\r\nwindow_pos=0.1,0.2");
+  // Drawing order: gauge03 before gauge00.
+  bench::panel::Writer order(panel);
+  ASSERT_TRUE(order.order(8, 5));
+  const Panel reordered = read(order.text());
+  ASSERT_EQ(reordered.windows[0].gauges.size(), 4u);
+  EXPECT_EQ(reordered.windows[0].gauges[0].key, "gauge03");
+  EXPECT_EQ(reordered.windows[0].gauges[1].key, "gauge00");
+  // No gauge or window stands there: nothing changes.
+  bench::panel::Writer none(panel);
+  EXPECT_FALSE(none.move(4, 1, 1));
+  EXPECT_FALSE(none.remove(99));
+  EXPECT_TRUE(none.add(4, "A!B", 0, 0).empty());
+  EXPECT_EQ(none.text(), text);
 }
 
 }  // namespace

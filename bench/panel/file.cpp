@@ -53,7 +53,8 @@ std::string find_file(const std::string& folder, const std::string& relative) {
   fs::path at = folder.empty() ? fs::path(".") : fs::path(folder);
   std::string_view rest = relative;
   rest = trim(rest);
-  if (rest.empty()) return {};
+  // A NUL would end the name where the file system reads it: no file is named so.
+  if (rest.empty() || rest.find('\0') != std::string_view::npos) return {};
   while (!rest.empty()) {
     const std::size_t slash = rest.find_first_of("/\\");
     const std::string part(trim(rest.substr(0, slash)));

@@ -52,7 +52,7 @@ struct Message {
 
 struct SourceLine {
   std::string text;  // the bytes of the line, without its line end
-  std::string end;   // "\r\n", "\n", or "" (the last line of a file without a final newline)
+  std::string end;   // "\r\n", "\n"; for the last line also "" (no final newline) or "\r"
 };
 
 struct Source {

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <set>
 
+#include "bench/panel/lines.h"
 #include "bench/panel/modules.h"
 #include "bench/panel/panel.h"
 #include "bench/panel/text.h"
@@ -41,7 +42,13 @@ Source split_source(const std::string& file, std::string_view text) {
     std::size_t end = text.find('\n', start);
     SourceLine line;
     if (end == std::string_view::npos) {
-      line.text = std::string(text.substr(start));
+      // A file may end in a carriage return alone: the end of its last line.
+      std::string_view last = text.substr(start);
+      if (!last.empty() && last.back() == '\r') {
+        last.remove_suffix(1);
+        line.end = "\r";
+      }
+      line.text = std::string(last);
       start = text.size();
     } else {
       std::size_t stop = end;
@@ -91,6 +98,45 @@ void print_messages(const Panel& panel, std::ostream& out, Severity lowest) {
   }
 }
 
+GaugeFields split_gauge_line(std::string_view line) {
+  GaugeFields f;
+  auto span = [&](std::string_view part) {
+    const std::size_t begin = static_cast<std::size_t>(part.data() - line.data());
+    return Span{begin, begin + part.size()};
+  };
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return f;
+  f.key = span(trim(line.substr(0, equals)));
+  std::string_view value = line.substr(equals + 1);
+  if (const std::size_t comment = value.find("//"); comment != std::string_view::npos) {
+    value = value.substr(0, comment);
+  }
+  value = trim(value);
+  if (value.empty()) value = line.substr(equals + 1, 0);
+  f.value = span(value);
+  const std::size_t first_comma = value.find(',');
+  f.name = span(trim(value.substr(0, first_comma)));
+  if (first_comma == std::string_view::npos) return f;
+  std::size_t at = first_comma + 1;
+  while (true) {
+    const std::size_t comma = value.find(',', at);
+    const std::string_view raw =
+        value.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at);
+    const std::string_view field = trim(raw);
+    if (f.numbers.size() == 4 ||
+        (f.numbers.size() >= 2 && !field.empty() && !host::parse_number(field))) {
+      const std::string_view rest = trim(value.substr(at));
+      if (!rest.empty()) f.parameters = span(rest);
+      break;
+    }
+    // An empty field stands where its text would go: after the blanks that follow the comma.
+    f.numbers.push_back(field.empty() ? span(raw.substr(raw.size())) : span(field));
+    if (comma == std::string_view::npos) break;
+    at = comma + 1;
+  }
+  return f;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -104,11 +150,10 @@ constexpr int LAST_WINDOW = 63;
 
 struct Entry {
   int line = 0;
-  std::string key;              // as written, trimmed
-  std::string lower;            // the key in lower case
-  std::string value;            // trimmed, its trailing // comment cut, [Strings] applied
-  std::size_t value_begin = 0;  // where the value stands on the line's text
-  bool substituted = false;     // [Strings] changed it: its spans are not the line's
+  std::string key;           // as written, trimmed
+  std::string lower;         // the key in lower case
+  std::string value;         // trimmed, its trailing // comment cut, [Strings] applied
+  bool substituted = false;  // [Strings] changed it: its spans are not the line's
 };
 
 struct Section {
@@ -179,10 +224,7 @@ class Reader {
       if (const std::size_t comment = value.find("//"); comment != std::string_view::npos) {
         value = value.substr(0, comment);
       }
-      const std::string_view trimmed = trim(value);
-      entry.value_begin =
-          trimmed.empty() ? equals + 1 : static_cast<std::size_t>(trimmed.data() - text.data());
-      entry.value = std::string(trimmed);
+      entry.value = std::string(trim(value));
       current->entries.push_back(std::move(entry));
     }
     return out;
@@ -352,9 +394,15 @@ class Reader {
     g.line = e.line;
     g.key = e.key;
     g.number = number;
-    const std::string_view value = e.value;
-    const std::size_t first_comma = value.find(',');
-    const std::string_view name = trim(value.substr(0, first_comma));
+    // The line as written, or as [Strings] made it (whose fields stand on no line).
+    const std::string substituted = e.key + "=" + e.value;
+    const std::string_view line =
+        e.substituted
+            ? std::string_view(substituted)
+            : std::string_view(panel_.source.lines[static_cast<std::size_t>(e.line - 1)].text);
+    const GaugeFields fields = split_gauge_line(line);
+    auto text = [&](const Span& s) { return line.substr(s.begin, s.end - s.begin); };
+    const std::string_view name = text(fields.name);
     const std::size_t bang = name.find('!');
     if (bang == std::string_view::npos || bang == 0 || bang + 1 == name.size()) {
       warning(e.line, "expected Module!Gauge, got " + quote(name) + ": the line is skipped");
@@ -378,46 +426,13 @@ class Reader {
       warning(e.line, "expected Module!Gauge, got " + quote(name) + ": the line is skipped");
       return;
     }
-
-    // The numeric fields and where each stands on the line, for the writer.
-    std::vector<std::pair<std::string_view, std::size_t>> parts;  // trimmed field, raw start
-    std::size_t params_at = std::string_view::npos;
-    if (first_comma != std::string_view::npos) {
-      std::size_t at = first_comma + 1;
-      while (parts.size() < 4) {
-        const std::size_t comma = value.find(',', at);
-        const std::string_view raw =
-            value.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at);
-        const std::string_view field = trim(raw);
-        // From the width on, a field that is no number starts the parameter string.
-        if (parts.size() >= 2 && !field.empty() && !host::parse_number(field)) {
-          params_at = at;
-          break;
-        }
-        parts.emplace_back(field, at);
-        if (comma == std::string_view::npos) {
-          at = std::string_view::npos;
-          break;
-        }
-        at = comma + 1;
-      }
-      if (params_at == std::string_view::npos && at != std::string_view::npos) params_at = at;
-    }
-    if (params_at != std::string_view::npos) {
-      const std::string_view params = trim(value.substr(params_at));
-      if (!params.empty()) g.parameters = std::string(params);
-    }
+    if (fields.parameters.present()) g.parameters = std::string(text(fields.parameters));
     const char* names[] = {"x", "y", "width", "height"};
     std::optional<int>* given[] = {&g.x_given, &g.y_given, &g.width_given, &g.height_given};
     Span* spans[] = {&g.x_span, &g.y_span, &g.width_span, &g.height_span};
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      const auto [field, raw] = parts[i];
-      if (!e.substituted) {
-        const std::size_t begin =
-            e.value_begin +
-            (field.empty() ? raw : static_cast<std::size_t>(field.data() - value.data()));
-        *spans[i] = {begin, begin + field.size()};
-      }
+    for (std::size_t i = 0; i < fields.numbers.size(); ++i) {
+      if (!e.substituted) *spans[i] = fields.numbers[i];
+      const std::string_view field = text(fields.numbers[i]);
       if (field.empty()) continue;
       const auto n = integer(field);
       if (!n) {
@@ -718,6 +733,7 @@ void follow_alias(Panel& panel, const Entry& alias, const LoadOptions& options, 
     panel.unreadable = true;
     return;
   }
+  reader.note(alias.line, "alias " + quote(alias.value) + ": the panel is " + target);
   std::vector<Message> before = std::move(panel.messages);
   std::vector<std::string> aliases = std::move(panel.aliases);
   aliases.push_back(panel.file);

@@ -1,12 +1,14 @@
 // Any bytes, as a panel.cfg a panel author's editor wrote: the panel model reads every one of
 // them without throwing, never reads outside the text, never traps on a number (the sanitizers
 // watch); it gives the file back byte for byte, and every window and gauge it gives holds
-// numbers within its bounds, with messages that name the file.
+// numbers within its bounds, with messages that name the file. The writer moves a gauge by
+// changing its line alone, and a gauge added and removed leaves the file as it was.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "bench/panel/panel.h"
+#include "bench/panel/writer.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.resolve = [](const std::string&) { return std::string(); };
   options.names = [] { return std::vector<std::string>(); };
   options.gauge_dirs = {"/nonexistent"};
+  options.aircraft_dir = "/nonexistent";  // an alias= finds nothing
   const bench::panel::Panel panel =
       bench::panel::read_panel("/nonexistent/fuzz.cfg", text, options);
   require(panel.source.text() == text);
@@ -46,6 +49,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const bench::panel::Message& m : panel.messages) {
     require(m.file.rfind("/nonexistent/fuzz.cfg", 0) == 0);
+  }
+  if (panel.windows.empty() || !panel.aliases.empty()) return 0;
+  const bench::panel::Window& window = panel.windows.front();
+  if (!window.gauges.empty()) {
+    const bench::panel::Gauge& gauge = window.gauges.front();
+    bench::panel::Writer writer(panel);
+    require(writer.move(gauge.line, 7, -3));
+    const bench::panel::Source before = panel.source;
+    const bench::panel::Source after = bench::panel::split_source("after", writer.text());
+    require(after.lines.size() == before.lines.size());
+    for (std::size_t i = 0; i < before.lines.size(); ++i) {
+      const bool same =
+          before.lines[i].text == after.lines[i].text && before.lines[i].end == after.lines[i].end;
+      require(same || static_cast<int>(i) + 1 == gauge.line);
+    }
+  }
+  bench::panel::Writer writer(panel);
+  const std::string key = writer.add(window.line, "Fuzz!Gauge", 1, 2, 3);
+  require(!key.empty());
+  const bench::panel::Panel added =
+      bench::panel::read_panel("/nonexistent/fuzz.cfg", writer.text(), options);
+  for (const bench::panel::Window& w : added.windows) {
+    if (w.line != window.line || w.gauges.empty() || w.gauges.back().key != key) continue;
+    bench::panel::Writer back(added);
+    require(back.remove(w.gauges.back().line));
+    require(back.text() == text);
   }
   return 0;
 }
