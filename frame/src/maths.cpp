@@ -17,12 +17,13 @@ constexpr std::uint64_t HIDDEN = 0x0010000000000000ULL;
 constexpr std::uint64_t INFINITE = 0x7FF0000000000000ULL;
 
 std::uint64_t bits_of(double x) { return std::bit_cast<std::uint64_t>(x); }
-double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
+constexpr double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
 // The high 32 bits, as fdlibm reads them: sign, exponent and the top of the fraction.
 std::int32_t high_word(double x) { return static_cast<std::int32_t>(bits_of(x) >> 32); }
 double low_word_cleared(double x) { return from_bits(bits_of(x) & 0xFFFFFFFF00000000ULL); }
 double absolute(double x) { return from_bits(bits_of(x) & ~SIGN); }
-double constant(std::uint32_t high, std::uint32_t low) {
+// constexpr: the constants below are in the library as it is loaded, with no code run to make them.
+constexpr double constant(std::uint32_t high, std::uint32_t low) {
   return from_bits(static_cast<std::uint64_t>(high) << 32 | low);
 }
 

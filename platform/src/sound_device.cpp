@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <new>
 #include <numbers>
 #include <type_traits>
@@ -99,16 +100,19 @@ void alSourceStop(ALuint source) { al().alSourceStop(source); }
 struct Engine {
   ALCdevice* device = nullptr;
   ALCcontext* context = nullptr;
-
-  ~Engine() {
-    if (context == nullptr) return;
-    al().alcMakeContextCurrent(nullptr);
-    al().alcDestroyContext(context);
-    al().alcCloseDevice(device);
-  }
 };
 
 Engine engine;
+
+// Registered with atexit once OpenAL is loaded, so that it runs before OpenAL's own clean-up,
+// which comes with the loaded libraries' at the very end of exit.
+void close_engine() {
+  if (engine.context == nullptr) return;
+  al().alcMakeContextCurrent(nullptr);
+  al().alcDestroyContext(engine.context);
+  al().alcCloseDevice(engine.device);
+  engine = {};
+}
 std::size_t live_objects = 0;
 PlayObserver play_observer = nullptr;
 void* play_observer_context = nullptr;
@@ -126,6 +130,8 @@ bool open_engine() {
   }
   engine.device = device;
   engine.context = context;
+  static const bool closed_at_exit = std::atexit(close_engine) == 0;
+  (void)closed_at_exit;
   return true;
 }
 
