@@ -2,6 +2,7 @@
 // megapixel) and running the scenario suite (scripts and lines per second).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/check.h"
 #include "bench/panel/panel.h"
 #include "bench/scenario.h"
 #include "host/host.h"
@@ -143,5 +145,35 @@ void BM_PlaceGauges(benchmark::State& state) {
                                                          benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlaceGauges)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// check of a panel of `count` gauges on one spot: every gauge's click areas overlap those of
+// every gauge before it (each gauge reported once, with a count).
+void BM_CheckGaugesOnOneSpot(benchmark::State& state) {
+  const std::size_t count = static_cast<std::size_t>(state.range(0));
+  std::string text =
+      "[Window Titles]\nWindow00=Main\n[Window00]\nident=MAIN_PANEL\n"
+      "size_mm=1024,768\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    text += "gauge" + std::to_string(i) + "=Orvalen_Instr!" +
+            (i % 2 == 0 ? "Battery_Switch" : "Avionics_Switch") + ", 10, 10, 60\n";
+  }
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    std::ostringstream out;
+    bench::panel::LoadOptions load;
+    load.resolve = module_by_name;
+    benchmark::DoNotOptimize(
+        bench::check_panel(bench::panel::read_panel("many.cfg", text, load), out));
+    const std::string printed = out.str();
+    lines = static_cast<std::size_t>(std::count(printed.begin(), printed.end(), '\n'));
+  }
+  state.counters["gauges"] = static_cast<double>(count);
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_CheckGaugesOnOneSpot)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

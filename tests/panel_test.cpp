@@ -500,6 +500,13 @@ TEST(PanelReader, DidYouMeanIsBounded) {
   EXPECT_EQ(bench::panel::did_you_mean("Airspeeed", names), " (did you mean Airspeed?)");
   EXPECT_EQ(bench::panel::did_you_mean("Compass", names), "");
   EXPECT_EQ(bench::panel::did_you_mean(std::string(100000, 'A'), names), "");
+  // A 100 KB gauge name: one error, its name cut in the message.
+  const Panel panel =
+      read("[Window Titles]\nWindow00=Main\n[Window00]\nident=0\ngauge00=Orvalen_Instr!" +
+           std::string(100000, 'A') + ", 0, 0\n");
+  ASSERT_EQ(panel.messages.size(), 1u);
+  EXPECT_EQ(panel.messages[0].severity, Severity::error);
+  EXPECT_LT(panel.messages[0].str().size(), 200u);
 }
 
 // The panels the writer is tried on: the test panels as aircraft ship them, and the demo's.

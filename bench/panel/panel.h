@@ -114,6 +114,7 @@ struct Gauge {
 
 struct Bitmaps {
   std::string file, file_1024, file_night, file_1024_night;  // as written, relative to the panel
+  int file_line = 0, file_1024_line = 0, file_night_line = 0, file_1024_night_line = 0;
 };
 
 struct Window {

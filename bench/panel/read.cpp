@@ -278,8 +278,13 @@ class Reader {
     }
   }
 
-  static std::optional<int> number_of(std::string_view digits) {
-    if (digits.empty() || digits.size() > 3 ||
+  static bool is_gauge_key(const std::string& key) {
+    return key.size() > 5 && key.rfind("gauge", 0) == 0 &&
+           std::all_of(key.begin() + 5, key.end(), [](char c) { return c >= '0' && c <= '9'; });
+  }
+
+  static std::optional<int> number_of(std::string_view digits, std::size_t longest = 3) {
+    if (digits.empty() || digits.size() > longest ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       return std::nullopt;
     }
@@ -460,8 +465,9 @@ class Reader {
 
   void window_key(Window& w, const Entry& e) {
     const std::string& k = e.lower;
-    if (k.rfind("gauge", 0) == 0 && number_of(k.substr(5))) {
-      gauge_line(w, e, *number_of(k.substr(5)));
+    // Gauge numbers run as high as a panel needs (a generated one may hold thousands).
+    if (k.rfind("gauge", 0) == 0 && number_of(k.substr(5), 6)) {
+      gauge_line(w, e, *number_of(k.substr(5), 6));
     } else if (k.rfind("gauge", 0) == 0 && k.size() > 5 &&
                std::all_of(k.begin() + 5, k.end(), ::isdigit)) {
       warning(e.line, "gauge number " + quote(e.key) + " is too large: the line is skipped");
@@ -473,12 +479,16 @@ class Reader {
       w.visible = e.value != "0";
     } else if (k == "file") {
       w.bitmaps.file = e.value;
+      w.bitmaps.file_line = e.line;
     } else if (k == "file_1024") {
       w.bitmaps.file_1024 = e.value;
+      w.bitmaps.file_1024_line = e.line;
     } else if (k == "file_night") {
       w.bitmaps.file_night = e.value;
+      w.bitmaps.file_night_line = e.line;
     } else if (k == "file_1024_night") {
       w.bitmaps.file_1024_night = e.value;
+      w.bitmaps.file_1024_night_line = e.line;
     } else if (k == "background_color") {
       w.background_color = colour(e);
     } else if (k == "window_pos") {
@@ -532,6 +542,10 @@ class Reader {
         for (const Entry& e : s.entries) {
           const auto n =
               e.lower.rfind("window", 0) == 0 ? number_of(e.lower.substr(6)) : std::optional<int>();
+          if (!n && is_gauge_key(e.lower)) {
+            warning(e.line, "a gauge line in [" + s.name + "], which is no window: it is skipped");
+            continue;
+          }
           if (!n) {
             note(e.line, quote(e.key) + " is no WindowNN title: it is skipped");
             continue;
@@ -570,6 +584,12 @@ class Reader {
       } else if (s.lower == "strings" || s.lower == "fltsim") {
       } else {
         unhonoured("[" + s.lower + "]");
+        // Gauge lines outside a window (a section name mistyped) are told, not passed over.
+        for (const Entry& e : s.entries) {
+          if (is_gauge_key(e.lower)) {
+            warning(e.line, "a gauge line in [" + s.name + "], which is no window: it is skipped");
+          }
+        }
       }
     }
 

@@ -27,7 +27,7 @@ std::string key_of(const std::string& text) {
 
 // NN of a "gaugeNN" key; -1 for other keys.
 int gauge_number(const std::string& key) {
-  if (key.rfind("gauge", 0) != 0 || key.size() == 5 || key.size() > 8) return -1;
+  if (key.rfind("gauge", 0) != 0 || key.size() == 5 || key.size() > 11) return -1;
   int n = 0;
   for (std::size_t i = 5; i < key.size(); ++i) {
     if (key[i] < '0' || key[i] > '9') return -1;
