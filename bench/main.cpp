@@ -16,12 +16,14 @@
 #include <unistd.h>
 #endif
 
+#include "bench/background.h"
 #include "bench/check.h"
 #include "bench/coverage.h"
 #include "bench/demo.h"
 #include "bench/junit.h"
 #include "bench/panel/panel.h"
 #include "bench/scenario.h"
+#include "bench/screen_layout.h"
 #include "bench/soak.h"
 #include "bench/watch.h"
 #include "host/fault.h"
@@ -29,6 +31,7 @@
 #if defined(GAUGE_HAS_RENDERER)
 #include "bench/catalogue.h"
 #include "bench/coverage_page.h"
+#include "bench/panel_pictures.h"
 #include "bench/pictures.h"
 #include "host/render.h"
 #endif
@@ -46,7 +49,7 @@ constexpr const char* USAGE =
     "  gauge-bench list MODULE                 the gauge table: order, name, width, pictures\n"
     "  gauge-bench run SCRIPT... [--trace] [--update-pictures] [--junit FILE.xml]\n"
     "                  [--coverage FILE.json|FILE.html] [--watch]  run scenario scripts\n"
-    "  gauge-bench render PANEL.cfg --out DIR [--vars FILE] [--cycles N]\n"
+    "  gauge-bench render PANEL.cfg --out DIR [--vars FILE] [--cycles N] [--screen WxH]\n"
     "  gauge-bench soak MODULE [--cycles N] [--seed S] [--out FILE.scenario]\n"
     "  gauge-bench catalogue MODULE... --out DIR [--vars FILE] | --pictures DIR\n"
     "  gauge-bench check PANEL.cfg             panel.cfg mistakes, FILE:LINE: warning|error\n"
@@ -54,7 +57,9 @@ constexpr const char* USAGE =
     "                                          the panel live in a browser (Linux bench only)\n"
     "options of demo, run and render: --night (panel lighting), --hotspots (mouse rectangles)\n"
     "options of render, check and serve: --gauges DIR (more modules, repeatable),\n"
-    "  --aircraft DIR (the folder of all aircraft, where alias= paths start)\n";
+    "  --aircraft DIR (the folder of all aircraft, where alias= paths start),\n"
+    "  --screen WxH (the simulator's screen, 1024x768 by default: the bitmaps it shows; render\n"
+    "  also writes PANEL-screen.png, the windows laid out on it)\n";
 
 struct Options {
   std::vector<std::string> files;
@@ -77,6 +82,9 @@ struct Options {
   std::string sim = "on";
   std::vector<std::string> gauges;  // --gauges DIR, in order
   std::string aircraft;
+  int screen_width = bench::DEFAULT_SCREEN_WIDTH;
+  int screen_height = bench::DEFAULT_SCREEN_HEIGHT;
+  bool screen_given = false;
 };
 
 bool parse_options(const std::vector<std::string>& args, Options& options) {
@@ -117,6 +125,13 @@ bool parse_options(const std::vector<std::string>& args, Options& options) {
       if (!value(options.gauges.emplace_back())) return false;
     } else if (arg == "--aircraft") {
       if (!value(options.aircraft)) return false;
+    } else if (arg == "--screen") {
+      std::string text;
+      if (!value(text) ||
+          !bench::parse_screen_size(text, options.screen_width, options.screen_height)) {
+        return false;
+      }
+      options.screen_given = true;
     } else if (arg == "--cycles") {
       std::string text;
       if (!value(text)) return false;
@@ -155,10 +170,15 @@ bool read_file(const std::string& path, std::string& text) {
   return false;
 }
 
-bench::panel::LoadOptions load_options(const Options& options) {
+// Windows are sized by the background bitmaps the screen shows, read once by `backgrounds`.
+bench::panel::LoadOptions load_options(const Options& options, bench::Backgrounds& backgrounds) {
   bench::panel::LoadOptions load;
   load.gauge_dirs = options.gauges;
   load.aircraft_dir = options.aircraft;
+  load.background_size = [&backgrounds](const bench::panel::Panel& panel,
+                                        const bench::panel::Window& window) {
+    return backgrounds.size_of(panel, window);
+  };
   return load;
 }
 
@@ -197,6 +217,29 @@ void snapshot(host::Host& host, std::uint32_t window, const std::string& file, i
   for (const std::string& warning : warnings) std::cerr << "warning: " << warning << "\n";
   std::string error;
   if (!host::render::write_png(image, file, error)) throw std::runtime_error(file + ": " + error);
+}
+#endif
+
+#if defined(GAUGE_HAS_RENDERER)
+// A window or texture of a panel as it stands; the renderer's warnings go to the error stream.
+host::render::Image draw_picture(const host::Host& host, const bench::panel::Panel& panel,
+                                 const bench::panel::Window& window,
+                                 bench::Backgrounds& backgrounds,
+                                 const bench::PictureOptions& options) {
+  host::render::ResourceBitmaps bitmaps;
+  std::vector<std::string> warnings;
+  host::render::Image image =
+      bench::draw_window(host, panel, window, bitmaps, backgrounds, options, warnings);
+  bitmaps.take_warnings(warnings);
+  for (const std::string& warning : warnings) std::cerr << "warning: " << warning << "\n";
+  return image;
+}
+
+// Writes the PNG and prints its name.
+void write_picture(const host::render::Image& image, const std::string& file) {
+  std::string error;
+  if (!host::render::write_png(image, file, error)) throw std::runtime_error(file + ": " + error);
+  std::cout << file << "\n";
 }
 #endif
 
@@ -334,9 +377,11 @@ int render_panel(const std::string& cfg, const std::string& vars, const std::str
                  const Options& options, bench::ScenarioRunner& runner,
                  const std::string& cockpit = "") {
   runner.begin();
-  bench::panel::LoadOptions load = load_options(options);
+  bench::Backgrounds backgrounds(options.screen_width, options.night);
+  bench::panel::LoadOptions load = load_options(options, backgrounds);
   load.host = runner.host();
-  const bench::panel::Panel panel = bench::panel::load_panel(cfg, load);
+  bench::panel::Panel panel = bench::panel::load_panel(cfg, load);
+  bench::add_background_messages(panel);
   bench::panel::print_messages(panel, std::cerr);
   if (panel.unreadable) return 2;
   if (panel.nothing_to_show()) return 1;
@@ -358,14 +403,31 @@ int render_panel(const std::string& cfg, const std::string& vars, const std::str
   for (int i = 0; i < options.cycles; ++i) runner.host()->update();
 #if defined(GAUGE_HAS_RENDERER)
   fs::create_directories(out);
+  bench::PictureOptions pictures;
+  pictures.screen_width = options.screen_width;
+  pictures.screen_height = options.screen_height;
+  pictures.night = options.night;
+  pictures.hotspots = options.hotspots;
+  const std::string stem = fs::path(cfg).stem().string();
+  // The windows' pictures, kept for the screen.
+  std::vector<host::render::Image> drawn(panel.windows.size());
+  std::vector<const host::render::Image*> shown(panel.windows.size(), nullptr);
   for (const auto* list : {&panel.windows, &panel.vcockpits}) {
-    for (const bench::panel::Window& window : *list) {
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      const bench::panel::Window& window = (*list)[i];
       if (window.empty()) continue;
-      const std::string name = bench::panel::picture_name(fs::path(cfg).stem().string(), window);
-      const std::string file = (fs::path(out) / name).string();
-      snapshot(*runner.host(), window.ident, file, window.width, window.height, options);
-      std::cout << file << "\n";
+      host::render::Image image =
+          draw_picture(*runner.host(), panel, window, backgrounds, pictures);
+      write_picture(image, (fs::path(out) / bench::panel::picture_name(stem, window)).string());
+      if (list == &panel.windows && window.visible) {
+        drawn[i] = std::move(image);
+        shown[i] = &drawn[i];
+      }
     }
+  }
+  if (options.screen_given) {
+    write_picture(bench::draw_screen(panel, shown, options.screen_width, options.screen_height),
+                  (fs::path(out) / (stem + "-screen.png")).string());
   }
 #else
   (void)out;
@@ -384,7 +446,10 @@ int render(const Options& options) {
 }
 
 int check(const std::string& cfg, const Options& options) {
-  return bench::check_panel(bench::panel::load_panel(cfg, load_options(options)), std::cout);
+  bench::Backgrounds backgrounds(options.screen_width, options.night);
+  bench::panel::Panel panel = bench::panel::load_panel(cfg, load_options(options, backgrounds));
+  bench::add_background_messages(panel);
+  return bench::check_panel(panel, std::cout);
 }
 
 int demo(const Options& options) {
@@ -426,6 +491,8 @@ int serve(const Options& options) {
   serve.simulation = options.sim == "on";
   serve.gauge_dirs = options.gauges;
   serve.aircraft = options.aircraft;
+  serve.screen_width = options.screen_width;
+  serve.screen_height = options.screen_height;
   return bench::serve(serve, std::cout, std::cerr);
 }
 #endif

@@ -1,6 +1,7 @@
 #include "bench/screen_layout.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numeric>
 
@@ -74,6 +75,17 @@ std::vector<std::size_t> screen_order(const std::vector<ScreenPlace>& windows) {
     return windows[a].zorder < windows[b].zorder;
   });
   return order;
+}
+
+bool parse_screen_size(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  const auto number = [](const char* begin, const char* end, int& out) {
+    const auto [rest, error] = std::from_chars(begin, end, out);
+    return error == std::errc() && rest == end && out >= 1 && out <= 8192;
+  };
+  return number(text.data(), text.data() + x, width) &&
+         number(text.data() + x + 1, text.data() + text.size(), height);
 }
 
 }  // namespace bench

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -48,5 +49,8 @@ std::vector<ScreenRect> lay_out_screen(const std::vector<ScreenPlace>& windows, 
 
 // The order the windows are drawn in: lower zorder first, then the file's order.
 std::vector<std::size_t> screen_order(const std::vector<ScreenPlace>& windows);
+
+// "1024x768" to its numbers; false for anything else (each side 1 to 8192).
+bool parse_screen_size(const std::string& text, int& width, int& height);
 
 }  // namespace bench

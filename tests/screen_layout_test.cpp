@@ -1,9 +1,11 @@
-// Where a panel's windows land on the screen.
+// Where a panel's windows land on the screen, and which background bitmap a window shows.
 #include "bench/screen_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "bench/background.h"
 
 namespace {
 
@@ -81,6 +83,44 @@ TEST(ScreenLayout, DrawnByZorderThenInTheFilesOrder) {
   windows[3].zorder = -1;
   windows[4].zorder = 0;
   EXPECT_EQ(bench::screen_order(windows), (std::vector<std::size_t>{3, 1, 4, 0, 2}));
+}
+
+TEST(ScreenLayout, ScreenSizesAreWidthByHeight) {
+  int w = 0;
+  int h = 0;
+  EXPECT_TRUE(bench::parse_screen_size("1280x1024", w, h));
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 1024);
+  for (const char* bad :
+       {"", "1024", "x768", "1024x", "0x768", "1024x-1", "9000x10", "10 x 10", "1024x768x2"}) {
+    EXPECT_FALSE(bench::parse_screen_size(bad, w, h)) << bad;
+  }
+}
+
+TEST(Background, PicksTheVariantOfTheScreenAndTheHour) {
+  const bench::panel::Bitmaps all = {"day.bmp", "day1024.bmp", "night.bmp", "night1024.bmp"};
+  const bench::panel::Bitmaps day_only = {"day.bmp", "day1024.bmp", "", ""};
+  const bench::panel::Bitmaps small_only = {"day.bmp", "", "", ""};
+  const struct {
+    bench::panel::Bitmaps files;
+    int width;
+    bool night;
+    const char* file;
+    bool night_picture;
+  } cases[] = {
+      {all, 1024, false, "day1024.bmp", false},
+      {all, 1023, false, "day.bmp", false},
+      {all, 1280, true, "night1024.bmp", true},
+      {all, 800, true, "night.bmp", true},
+      {day_only, 1600, true, "day1024.bmp", false},
+      {small_only, 1600, false, "day.bmp", false},
+      {{}, 1024, false, "", false},
+  };
+  for (const auto& c : cases) {
+    const bench::BackgroundChoice choice = bench::choose_background(c.files, c.width, c.night);
+    EXPECT_EQ(choice.file, c.file) << c.width << (c.night ? " night" : " day");
+    EXPECT_EQ(choice.night, c.night_picture) << c.file;
+  }
 }
 
 }  // namespace
