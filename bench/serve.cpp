@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/panel/panel.h"
+#include "bench/panel_pictures.h"
 #include "bench/serve_assets.h"
 #include "host/render.h"
 #include "platform/resources.h"
@@ -284,6 +285,9 @@ struct LiveServer::State {
   std::vector<WindowInfo> windows;
   std::map<const host::Placement*, host::render::GaugeLayout> layouts;
   host::render::ResourceBitmaps bitmaps;
+  // The windows' background bitmaps by day and at night, for the screen served.
+  Backgrounds backgrounds{0, false};
+  Backgrounds night_backgrounds{0, true};
   std::map<std::uint32_t, std::uint64_t> shown;  // window ident: fingerprint of the last frame
   using FrameKey = std::tuple<std::uint32_t, bool, bool>;  // ident, night, hotspots
   std::mutex frames_mutex;
@@ -327,8 +331,14 @@ struct LiveServer::State {
     load.aircraft_dir = options.aircraft;
     load.resolve = options.resolver;
     load.host = &host();
+    backgrounds = Backgrounds(options.screen_width, false);
+    night_backgrounds = Backgrounds(options.screen_width, true);
+    load.background_size = [this](const panel::Panel& p, const panel::Window& w) {
+      return backgrounds.size_of(p, w);
+    };
     panel = panel::load_panel(options.panel, load);
     if (panel.unreadable) throw PanelUnreadable(panel.messages.front().str());
+    add_background_messages(panel);
     host().set_token_tracking(true);
     if (!options.vars.empty()) {
       std::string state, why;
@@ -503,6 +513,11 @@ struct LiveServer::State {
   }
 
   Reply panel_json() {
+    const std::vector<ScreenRect> rects =
+        screen_rects(panel, options.screen_width, options.screen_height);
+    std::vector<std::size_t> ranks(rects.size());
+    const std::vector<std::size_t> order = screen_order(panel);
+    for (std::size_t rank = 0; rank < order.size(); ++rank) ranks[order[rank]] = rank;
     json list = json::array();
     for (const WindowInfo& w : windows) {
       json gauges = json::array();
@@ -527,18 +542,31 @@ struct LiveServer::State {
         if (g.status == panel::GaugeStatus::error) placeholder["error"] = true;
         gauges.push_back(placeholder);
       }
-      list.push_back({{"ident", w.config.ident},
-                      {"title", w.config.title},
-                      {"width", w.config.width},
-                      {"height", w.config.height},
-                      {"open", host().window_open(w.config.ident)},
-                      {"gauges", gauges}});
+      json window = {{"ident", w.config.ident},
+                     {"title", w.config.title},
+                     {"width", w.config.width},
+                     {"height", w.config.height},
+                     {"open", host().window_open(w.config.ident)},
+                     {"gauges", gauges}};
+      // Its place in the screen layout; a texture has none.
+      const std::size_t n = static_cast<std::size_t>(&w - windows.data());
+      if (n < rects.size()) {
+        window["screen"] = {{"x", rects[n].x},
+                            {"y", rects[n].y},
+                            {"width", rects[n].width},
+                            {"height", rects[n].height},
+                            {"order", ranks[n]}};
+      } else {
+        window["texture"] = w.config.texture;
+      }
+      list.push_back(window);
     }
     json messages = json::array();
     for (const panel::Message& m : panel.messages) {
       if (m.severity != panel::Severity::note) messages.push_back(m.str());
     }
     return ok({{"windows", list},
+               {"screen", {{"width", options.screen_width}, {"height", options.screen_height}}},
                {"cycle", cycle},
                {"simulation", options.simulation},
                {"messages", messages}});
@@ -557,11 +585,13 @@ struct LiveServer::State {
         return {200, cached->second.png, "image/png"};
       }
     }
-    host::render::Options render;
-    render.width = w->config.width;
-    render.height = w->config.height;
-    render.night = night;
-    render.hotspots = hotspots;
+    PictureOptions picture;
+    picture.screen_width = options.screen_width;
+    picture.screen_height = options.screen_height;
+    picture.night = night;
+    picture.hotspots = hotspots;
+    const host::render::Options render =
+        picture_options(panel, w->config, night ? night_backgrounds : backgrounds, picture);
     std::vector<std::string> warnings;
     Reply reply{200, "", "image/png"};
     reply.image = std::make_shared<const host::render::Image>(

@@ -23,6 +23,9 @@ struct ServeOptions {
   ModuleResolver resolver = find_module;
   std::vector<std::string> gauge_dirs;  // --gauges DIR
   std::string aircraft;                 // --aircraft DIR
+  // The simulator's screen: the bitmaps it shows and the screen layout's size.
+  int screen_width = 1024;
+  int screen_height = 768;
 };
 
 // The panel file (or the flight state) cannot be read: "FILE: error: why".

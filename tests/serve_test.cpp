@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "bench/scenario.h"
+#include "host/picture.h"
+#include "test_panel.h"
 
 namespace {
 
@@ -283,6 +287,69 @@ TEST_F(ServeTest, TheRecordingReplays) {
   runner.run("session.scenario", script);
   EXPECT_EQ(runner.failed(), 0) << out.str() << script;
   EXPECT_GT(runner.passed(), 2);
+}
+
+// A panel as aircraft ship it: its windows over their bitmaps, placeholders listed as missing,
+// the virtual-cockpit texture among the windows, and each window's place on the screen.
+TEST(ServeRealPanel, ShowsBitmapsPlaceholdersTexturesAndTheScreenLayout) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("serve_real_" + std::to_string(getpid()));
+  fs::remove_all(root);
+  bench::ServeOptions options;
+  options.panel = test_panel::write_test_panel(root, TEST_PANELS).string();
+  options.port = 0;
+  options.resolver = demo_resolver;
+  auto server = std::make_unique<bench::LiveServer>(options);
+  std::thread thread([&] { server->run(); });
+  httplib::Client client("127.0.0.1", server->port());
+  client.set_read_timeout(10, 0);
+
+  const auto result = client.Get("/api/panel");
+  ASSERT_TRUE(result);
+  const json panel = json::parse(result->body);
+  EXPECT_EQ(panel["screen"], (json{{"width", 1024}, {"height", 768}}));
+  const json& windows = panel["windows"];
+  ASSERT_EQ(windows.size(), 5u) << "four windows before the break in the titles, one texture";
+  const json& main = windows[0];
+  EXPECT_EQ(main["width"], 1024);
+  EXPECT_EQ(main["height"], 768) << "one size_mm number: the bitmap's proportions";
+  EXPECT_EQ(main["screen"],
+            (json{{"x", 0}, {"y", 0}, {"width", 1024}, {"height", 768}, {"order", 0}}));
+  EXPECT_EQ(main["gauges"][1]["name"], "fs9gps!gps_500");
+  EXPECT_EQ(main["gauges"][1]["missing"], true);
+  // The GPS window (zorder 2) is drawn over the others.
+  EXPECT_EQ(windows[2]["screen"],
+            (json{{"x", 20}, {"y", 38}, {"width", 205}, {"height", 154}, {"order", 3}}));
+  EXPECT_EQ(windows[4]["texture"], "$Panel_1");
+  EXPECT_FALSE(windows[4].contains("screen"));
+
+  // The main window's frame: the marker of its 1024 bitmap, and the outside clear.
+  host::render::Rgba picture;
+  std::string error;
+  for (const char* query : {"", "?night=1"}) {
+    const auto png = client.Get(std::string("/api/window/0.png") + query);
+    ASSERT_TRUE(png);
+    ASSERT_TRUE(host::render::read_png(
+        {reinterpret_cast<const std::uint8_t*>(png->body.data()), png->body.size()}, picture,
+        error))
+        << error;
+    ASSERT_EQ(picture.width, 1024);
+    const render_test::Rgb marker = *query ? test_panel::NIGHT_MARKER : test_panel::MARKER;
+    const std::uint8_t* at = picture.at(980, 720);
+    EXPECT_EQ((render_test::Rgb{at[0], at[1], at[2]}), marker) << query;
+    EXPECT_EQ(picture.at(100, 100)[3], 0) << query;
+  }
+  // The texture at its pixel size.
+  const auto texture = client.Get("/api/window/" + windows[4]["ident"].dump() + ".png");
+  ASSERT_TRUE(texture);
+  ASSERT_TRUE(host::render::read_png(
+      {reinterpret_cast<const std::uint8_t*>(texture->body.data()), texture->body.size()}, picture,
+      error))
+      << error;
+  EXPECT_EQ(picture.width, 256);
+  server->stop();
+  thread.join();
+  fs::remove_all(root);
 }
 
 }  // namespace

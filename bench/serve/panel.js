@@ -172,6 +172,26 @@ function setOpen(ident, open) {
   w.button.classList.toggle('open', open);
 }
 
+// The screen layout: the windows where the simulator lays them out on its screen (their
+// rectangles come with the panel), over a plain sky and ground; textures have no place there.
+// The pictures are stretched to their rectangles: a click still lands in window pixels.
+let screenSize = null;
+function showLayout(on) {
+  const screen = $('screen');
+  screen.classList.toggle('layout', on && screenSize !== null);
+  screen.style.width = on && screenSize ? `${screenSize.width}px` : '';
+  screen.style.height = on && screenSize ? `${screenSize.height}px` : '';
+  for (const w of windows.values()) {
+    const place = on ? w.info.screen : null;
+    w.element.classList.toggle('offscreen', on && !place);
+    w.element.style.left = place ? `${place.x}px` : '';
+    w.element.style.top = place ? `${place.y}px` : '';
+    w.element.style.zIndex = place ? String(place.order) : '';
+    w.image.style.width = place ? `${place.width}px` : '';
+    w.image.style.height = place ? `${place.height}px` : '';
+  }
+}
+
 function buildPanel(panel) {
   const screen = $('screen');
   for (const info of panel.windows) {
@@ -268,9 +288,12 @@ $('failure-form').addEventListener('submit', (e) => { e.preventDefault(); failur
 $('repair').addEventListener('click', () => failure(false));
 $('night').addEventListener('change', refreshAll);
 $('hotspots').addEventListener('change', refreshAll);
+$('layout').addEventListener('change', () => showLayout($('layout').checked));
 
 fetch('/api/panel').then((r) => r.json()).then((panel) => {
   buildPanel(panel);
+  screenSize = panel.screen || null;
+  showLayout($('layout').checked);
   connect();
   pollTokens();
 });
