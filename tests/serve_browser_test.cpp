@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "test_panel.h"
+
 extern char** environ;
 
 namespace {
@@ -458,6 +460,86 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
                               (work / "replay.log").string() + " 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0)
       << "the recording did not replay; see " << (work / "replay.log").string();
+}
+
+// The page's screen layout on a panel as aircraft ship it: each window where the simulator puts
+// it, the texture left out, and a real click landing in window pixels of a stretched window.
+TEST(ServeBrowser, LaysTheWindowsOutOnTheScreen) {
+  const std::string chromium = on_path("chromium");
+  const std::string driver = on_path("chromedriver");
+  ASSERT_FALSE(chromium.empty() || driver.empty()) << "chromium and chromedriver on PATH";
+  const fs::path work = fs::path(OUT_DIR) / "serve-browser-layout";
+  fs::remove_all(work);
+  const fs::path cfg = test_panel::write_test_panel(work, TEST_PANELS);
+
+  int bench_out = -1;
+  Child bench({BENCH, "serve", cfg.string(), "--port", "0"}, (work / "bench.log").string(),
+              &bench_out);
+  ASSERT_GT(bench.pid(), 0);
+  const std::string line = read_line(bench_out, 10s);
+  const std::size_t at = line.find("http://127.0.0.1:");
+  ASSERT_NE(at, std::string::npos) << line;
+  const std::string address = line.substr(at, line.find('/', at + 7) + 1 - at);
+  httplib::Client bench_client("127.0.0.1", std::stoi(address.substr(17)));
+  const json panel = json::parse(bench_client.Get("/api/panel")->body);
+
+  const int driver_port = free_port();
+  Child chromedriver({driver, "--port=" + std::to_string(driver_port)},
+                     (work / "chromedriver.log").string());
+  Browser browser(driver_port);
+  for (int i = 0; i < 100 && !browser.ready(); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(browser.ready());
+  try {
+    browser.start(chromium, (work / "profile").string());
+    browser.call("POST", "/window/rect", {{"width", 1400}, {"height", 1000}});
+    browser.call("POST", "/url", {{"url", address + "#screen"}});
+    browser.wait_for(
+        "const imgs = [...document.querySelectorAll('.window img')];"
+        "return imgs.length === windows.size && imgs.every((i) => i.complete && "
+        "i.naturalWidth > 0) && document.getElementById('screen').classList.contains('layout');",
+        20s, "the screen layout");
+    // Each open window's picture at its rectangle of the screen; the texture not shown.
+    for (const json& w : panel["windows"]) {
+      const json box = browser.script(
+          "const s = document.getElementById('screen').getBoundingClientRect();"
+          "const r = document.querySelector('#window-' + arguments[0] + ' img')"
+          ".getBoundingClientRect();"
+          "return [r.left - s.left, r.top - s.top, r.width, r.height];",
+          json::array({w["ident"]}));
+      if (!w.contains("screen") || !w["open"].get<bool>()) {
+        EXPECT_EQ(box[2], 0) << "a texture or a closed window: not on the screen " << w["ident"];
+        continue;
+      }
+      const json& place = w["screen"];
+      EXPECT_EQ(box, json::array({place["x"], place["y"], place["width"], place["height"]}))
+          << "window " << w["ident"];
+    }
+    // Pointer input on the radio stack, drawn at 256 of its 300 units: the tooltip asked for is
+    // at the window point under the pointer.
+    const json& radios = panel["windows"][1];
+    const json point = browser.script(
+        "const r = document.querySelector('#window-' + arguments[0] + ' img')"
+        ".getBoundingClientRect(); return [Math.round(r.left + 128), Math.round(r.top + 64)];",
+        json::array({radios["ident"]}));
+    browser.script(
+        "window.asked = []; const f = window.fetch; window.fetch = (u, o) => "
+        "{ if (String(u).startsWith('/api/tooltip')) asked.push(String(u)); "
+        "return f(u, o); };");
+    browser.pointer(point[0].get<int>(), point[1].get<int>(), false);
+    const json asked = browser.wait_for("return window.asked.at(-1);", 10s, "a tooltip request");
+    // 128 of 256 pixels across is 150 of 300 units; 64 of 171 down is 74 of 200.
+    const std::string expected = "window=" + radios["ident"].dump() + "&x=150&y=74";
+    EXPECT_NE(asked.get<std::string>().find(expected), std::string::npos) << asked;
+
+    const json shot = browser.call("GET", "/screenshot");
+    std::ofstream(work / "page.png", std::ios::binary) << base64_decode(shot.get<std::string>());
+  } catch (const std::exception& e) {
+    browser.end();
+    FAIL() << e.what();
+  }
+  browser.end();
+  chromedriver.stop();
+  EXPECT_EQ(bench.stop(), std::optional<int>(0));
 }
 
 }  // namespace

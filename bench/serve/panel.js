@@ -293,6 +293,7 @@ $('layout').addEventListener('change', () => showLayout($('layout').checked));
 fetch('/api/panel').then((r) => r.json()).then((panel) => {
   buildPanel(panel);
   screenSize = panel.screen || null;
+  if (location.hash === '#screen') $('layout').checked = true;  // a link to the screen layout
   showLayout($('layout').checked);
   connect();
   pollTokens();
