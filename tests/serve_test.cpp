@@ -323,16 +323,20 @@ TEST(ServeRealPanel, ShowsBitmapsPlaceholdersTexturesAndTheScreenLayout) {
   EXPECT_EQ(windows[4]["texture"], "$Panel_1");
   EXPECT_FALSE(windows[4].contains("screen"));
 
+  // A window's frame as the page gets it; an empty picture when there is none.
+  const auto frame = [&](const std::string& path) {
+    host::render::Rgba picture;
+    std::string error;
+    const auto png = client.Get(path);
+    if (png) {
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(png->body.data());
+      EXPECT_TRUE(host::render::read_png({bytes, png->body.size()}, picture, error)) << error;
+    }
+    return picture;
+  };
   // The main window's frame: the marker of its 1024 bitmap, and the outside clear.
-  host::render::Rgba picture;
-  std::string error;
   for (const char* query : {"", "?night=1"}) {
-    const auto png = client.Get(std::string("/api/window/0.png") + query);
-    ASSERT_TRUE(png);
-    ASSERT_TRUE(host::render::read_png(
-        {reinterpret_cast<const std::uint8_t*>(png->body.data()), png->body.size()}, picture,
-        error))
-        << error;
+    const host::render::Rgba picture = frame(std::string("/api/window/0.png") + query);
     ASSERT_EQ(picture.width, 1024);
     const render_test::Rgb marker = *query ? test_panel::NIGHT_MARKER : test_panel::MARKER;
     const std::uint8_t* at = picture.at(980, 720);
@@ -340,12 +344,7 @@ TEST(ServeRealPanel, ShowsBitmapsPlaceholdersTexturesAndTheScreenLayout) {
     EXPECT_EQ(picture.at(100, 100)[3], 0) << query;
   }
   // The texture at its pixel size.
-  const auto texture = client.Get("/api/window/" + windows[4]["ident"].dump() + ".png");
-  ASSERT_TRUE(texture);
-  ASSERT_TRUE(host::render::read_png(
-      {reinterpret_cast<const std::uint8_t*>(texture->body.data()), texture->body.size()}, picture,
-      error))
-      << error;
+  const host::render::Rgba picture = frame("/api/window/" + windows[4]["ident"].dump() + ".png");
   EXPECT_EQ(picture.width, 256);
   server->stop();
   thread.join();
