@@ -11,12 +11,14 @@ namespace {
 struct Key {
   const char* name;
   std::string panel::Bitmaps::*file;
+  int panel::Bitmaps::*line;
 };
 
-constexpr std::array<Key, 4> KEYS = {{{"file", &panel::Bitmaps::file},
-                                      {"file_1024", &panel::Bitmaps::file_1024},
-                                      {"file_night", &panel::Bitmaps::file_night},
-                                      {"file_1024_night", &panel::Bitmaps::file_1024_night}}};
+constexpr std::array<Key, 4> KEYS = {
+    {{"file", &panel::Bitmaps::file, &panel::Bitmaps::file_line},
+     {"file_1024", &panel::Bitmaps::file_1024, &panel::Bitmaps::file_1024_line},
+     {"file_night", &panel::Bitmaps::file_night, &panel::Bitmaps::file_night_line},
+     {"file_1024_night", &panel::Bitmaps::file_1024_night, &panel::Bitmaps::file_1024_night_line}}};
 
 }  // namespace
 
@@ -82,7 +84,8 @@ std::vector<panel::Message> background_messages(const panel::Panel& panel) {
       if (written.empty()) continue;
       const Backgrounds::File& file = backgrounds.read(panel.folder, written);
       if (file.image) continue;
-      messages.push_back({panel::Severity::warning, panel.file, window.line,
+      const int line = window.bitmaps.*key.line;
+      messages.push_back({panel::Severity::warning, panel.file, line != 0 ? line : window.line,
                           "background bitmap " + panel::quote(written) + " (" + key.name + ") " +
                               file.error + "; the window is drawn with its colour"});
     }

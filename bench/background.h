@@ -58,7 +58,8 @@ class Backgrounds {
 };
 
 // A warning for every bitmap a window names that is missing or not a readable BMP, whichever
-// the screen would show: "FILE:LINE: warning: background bitmap "x.bmp" (file_1024): ...".
+// the screen would show, at the line that names it:
+// "FILE:LINE: warning: background bitmap "x.bmp" (file_1024) not found in DIR; ...".
 std::vector<panel::Message> background_messages(const panel::Panel& panel);
 // The same, among the panel's messages in their order.
 void add_background_messages(panel::Panel& panel);

@@ -86,9 +86,10 @@ class PanelPictures : public ::testing::Test {
   static fs::path cfg() { return cfg_; }
 
   // gauge-bench with `args`; its exit status, and its error stream in `err_`.
-  int bench(const std::string& command, const std::string& args, const fs::path& out = {}) {
+  int bench(const std::string& command, const std::string& args, const fs::path& out = {},
+            const fs::path& panel = cfg()) {
     const fs::path err = root_ / "stderr.txt";
-    std::string line = std::string(GAUGE_BENCH) + " " + command + " '" + cfg().string() + "' " +
+    std::string line = std::string(GAUGE_BENCH) + " " + command + " '" + panel.string() + "' " +
                        args + (out.empty() ? "" : " --out '" + out.string() + "'") + " > '" +
                        (root_ / "stdout.txt").string() + "' 2> '" + err.string() + "'";
     const int status = std::system(line.c_str());
@@ -220,10 +221,30 @@ TEST_F(PanelPictures, VirtualCockpitTexturesAtTheirPixelSize) {
 TEST_F(PanelPictures, CheckNamesEveryBitmapItCannotRead) {
   EXPECT_EQ(bench("check", ""), 1) << out_ << err_;
   const std::string all = out_ + err_;
-  EXPECT_NE(all.find("background bitmap \"broken.bmp\" (file) not a readable BMP"),
+  EXPECT_NE(all.find("panel.cfg:43: warning: background bitmap \"broken.bmp\" (file) not a "
+                     "readable BMP (truncated pixel data)"),
             std::string::npos)
       << all;
   EXPECT_EQ(all.find("Panel_1024.BMP"), std::string::npos) << "found in another case";
+}
+
+TEST_F(PanelPictures, AMistakeInAGaugeOfOursIsARedPlaceholder) {
+  // The panel model's test panel: Orvalen_Instr!airspeed (the name's case wrong) beside a
+  // foreign gauge and a live one; every window written, then exit status 2.
+  const fs::path out = root_ / "mistake";
+  const fs::path panel =
+      fs::path(TEST_PANELS) / ".." / "panels" / "Aircraft" / "Mistake" / "panel" / "panel.cfg";
+  ASSERT_EQ(bench("render", "", out, panel), 2) << err_;
+  const Picture main = read_png(out / "panel-window00-main-panel.png");
+  ASSERT_EQ(main.width, 600);
+  // Its outline red, at gauge00's place (10, 10, 200 wide); the foreign one's dark.
+  const Rgb error_edge = main.rgb(110, 11);
+  EXPECT_GT(error_edge.r, 2 * (error_edge.g + error_edge.b)) << error_edge;
+  const Rgb foreign_edge = main.rgb(320, 11);
+  EXPECT_LT(foreign_edge.r + foreign_edge.g + foreign_edge.b, 200) << foreign_edge;
+  EXPECT_TRUE(placeholder_at(main, 225, 15));
+  EXPECT_NE(err_.find("error: module Orvalen_Instr has no gauge \"airspeed\""), std::string::npos)
+      << err_;
 }
 
 }  // namespace
