@@ -684,6 +684,23 @@ TEST(PanelWriter, EditsKeepWhatTheyDoNotChange) {
             "gauge01=Orvalen_Instr!Airspeed,\t10 ,20,180,,\r\n"
             "gauge02=Vendor!Throttle Quadrant, 1, 2, 30, 40, 1 LEFT_OUTBD #11 ZOOM\r\n"
             "gauge03=Orvalen_Instr!Altimeter,1,2\r\nsize_mm=100,100\r\nwindow_pos=0.1,0.2");
+  // A window added: titled after the last title, its section at the end.
+  {
+    bench::panel::Writer add(panel);
+    EXPECT_EQ(add.add_window("Radios", 300, 200, "RADIO_STACK_PANEL"), 1);
+    const Panel added = read(add.text());
+    ASSERT_EQ(added.windows.size(), 2u);
+    EXPECT_EQ(added.windows[1].title, "Radios");
+    EXPECT_EQ(added.windows[1].ident, 50u);
+    EXPECT_EQ(added.windows[1].width, 300);
+    const std::string tail =
+        "size_mm=100,100\r\n\r\n[Window01]\r\nsize_mm=300,200\r\nident=RADIO_STACK_PANEL";
+    EXPECT_EQ(add.text().substr(add.text().size() - tail.size()), tail);
+    // On a panel that has no window at all.
+    bench::panel::Writer empty(read("// nothing yet\n"));
+    EXPECT_EQ(empty.add_window("Main", 100, 100, "MAIN_PANEL"), 0);
+    EXPECT_EQ(read(empty.text()).windows.size(), 1u);
+  }
   // Drawing order: gauge03 before gauge00.
   bench::panel::Writer order(panel);
   ASSERT_TRUE(order.order(8, 5));

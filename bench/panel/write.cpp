@@ -336,4 +336,39 @@ void Writer::set_title(int window_number, const std::string& title) {
   insert(last_line + 1, "Window" + two_digits(window_number) + "=" + title);
 }
 
+int Writer::add_window(const std::string& title, int width, int height, const std::string& ident) {
+  std::set<int> titled, sections;
+  bool in_titles = false;
+  for (const Row& r : rows_) {
+    const std::string_view t = trim(r.line.text);
+    if (is_section(r.line.text)) {
+      const std::string name = lower(trim(t.substr(1, t.find(']') - 1)));
+      in_titles = name == "window titles";
+      if (name.size() > 6 && name.size() <= 9 && name.rfind("window", 0) == 0 &&
+          name.find_first_not_of("0123456789", 6) == std::string::npos) {
+        sections.insert(std::stoi(name.substr(6)));
+      }
+      continue;
+    }
+    const std::string k = key_of(r.line.text);
+    if (in_titles && k.size() > 6 && k.size() <= 9 && k.rfind("window", 0) == 0 &&
+        k.find_first_not_of("0123456789", 6) == std::string::npos) {
+      titled.insert(std::stoi(k.substr(6)));
+    }
+  }
+  int number = 0;
+  while (titled.count(number) != 0) ++number;
+  if (number > 63) return -1;
+  set_title(number, title);
+  if (sections.count(number) != 0) return number;
+  const int end = static_cast<int>(rows_.size());
+  if (end > 0 && !trim(rows_.back().line.text).empty()) insert(end, "");
+  for (const std::string& line :
+       {"[Window" + two_digits(number) + "]",
+        "size_mm=" + std::to_string(width) + "," + std::to_string(height), "ident=" + ident}) {
+    insert(static_cast<int>(rows_.size()), line);
+  }
+  return number;
+}
+
 }  // namespace bench::panel

@@ -55,6 +55,12 @@ class Writer {
   // Window NN's title in [Window Titles] (the section is added at the top when there is none).
   void set_title(int window_number, const std::string& title);
 
+  // A new window the simulator creates: titled with the first number the titles lack (which
+  // is where creating stops), its section "[WindowNN]" with size_mm and ident at the end of the
+  // file; a section of that number already there (one without a title) is the window, and
+  // only its title is added. Returns NN, -1 when the titles reach Window63.
+  int add_window(const std::string& title, int width, int height, const std::string& ident);
+
   std::string text() const;
 
  private:
