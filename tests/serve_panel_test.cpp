@@ -1,0 +1,79 @@
+// The live panel on panels as aircraft ship them: it opens what it can, says what it could not
+// (the panel's messages in GET /api/panel), and refuses what is no panel file.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "bench/serve.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+std::string resolver(const std::string& name) {
+  return name == "Orvalen_Instr" ? ORVALEN_MODULE : std::string();
+}
+
+json served_panel(const std::string& file) {
+  bench::ServeOptions options;
+  options.panel = file;
+  options.port = 0;
+  options.resolver = resolver;
+  bench::LiveServer server(options);
+  std::thread thread([&] { server.run(); });
+  httplib::Client client("127.0.0.1", server.port());
+  client.set_read_timeout(10, 0);
+  const auto result = client.Get("/api/panel");
+  server.stop();
+  thread.join();
+  EXPECT_TRUE(result);
+  return result ? json::parse(result->body) : json();
+}
+
+TEST(ServePanel, AMistakeInOurGaugeAndAForeignGaugeArePlaceholders) {
+  const std::string file = std::string(PANEL_FILES) + "/Aircraft/Mistake/panel/panel.cfg";
+  const json panel = served_panel(file);
+  ASSERT_EQ(panel["windows"].size(), 1u);
+  const json& gauges = panel["windows"][0]["gauges"];
+  ASSERT_EQ(gauges.size(), 3u);
+  EXPECT_EQ(gauges[0]["name"], "Orvalen_Instr!airspeed");
+  EXPECT_EQ(gauges[0]["missing"], true);
+  EXPECT_EQ(gauges[0]["error"], true);
+  EXPECT_EQ(gauges[1]["name"], "fs9gps!gps_500");
+  EXPECT_EQ(gauges[1]["missing"], true);
+  EXPECT_FALSE(gauges[1].contains("error"));
+  EXPECT_EQ(gauges[1]["x"], 220);
+  EXPECT_EQ(gauges[1]["w"], 200);
+  EXPECT_EQ(gauges[1]["h"], 150);
+  EXPECT_FALSE(gauges[2].contains("missing"));
+  EXPECT_EQ(gauges[2]["id"], "g02");
+  EXPECT_EQ(panel["messages"],
+            json::array({file + ":8: error: module Orvalen_Instr has no gauge \"airspeed\": its "
+                                "name is Airspeed (gauge names match exactly)",
+                         file + ":9: warning: no module \"fs9gps\" here; shown as a placeholder"}));
+}
+
+TEST(ServePanel, NoWindowToShowOpensAndSaysSo) {
+  const std::string file = std::string(PANEL_FILES) + "/Aircraft/Empty/panel/panel.cfg";
+  const json panel = served_panel(file);
+  EXPECT_TRUE(panel["windows"].empty());
+  ASSERT_FALSE(panel["messages"].empty());
+  EXPECT_EQ(panel["messages"].back(), file + ": warning: no window to show");
+}
+
+TEST(ServePanel, RefusesWhatIsNoPanelFile) {
+  bench::ServeOptions options;
+  options.panel = PANEL_FILES;
+  options.port = 0;
+  try {
+    bench::LiveServer server(options);
+    ADD_FAILURE() << "a directory was served";
+  } catch (const bench::PanelUnreadable& e) {
+    EXPECT_EQ(std::string(e.what()), std::string(PANEL_FILES) + ": error: a directory, not a file");
+  }
+}
+
+}  // namespace
