@@ -771,10 +771,13 @@ void ScenarioRunner::run_lines(const std::string& file, std::string_view text,
     }
     if (last_read) host_->set_event_recording(context.line <= *last_read);
     if (!words.empty()) {
+      // The line as the trace and the kept results show it, only for them.
       context.text.clear();
-      for (const Word& w : words) {
-        context.text +=
-            (context.text.empty() ? "" : " ") + (w.quoted ? host::quoted(w.text) : w.text);
+      if (trace_ || keep_results_) {
+        for (const Word& w : words) {
+          context.text +=
+              (context.text.empty() ? "" : " ") + (w.quoted ? host::quoted(w.text) : w.text);
+        }
       }
       host::set_fault_location(file + ":" + std::to_string(context.line));
       if (trace_) out_ << "== " << file << ":" << context.line << ": " << context.text << "\n";
