@@ -362,7 +362,10 @@ int run(const Options& options) {
     }
   }
   if (status != 0) return status;
-  if (options.update_pictures) std::cout << runner.pictures_written() << " pictures changed\n";
+  if (options.update_pictures) {
+    const int changed = runner.pictures_written();
+    std::cout << changed << (changed == 1 ? " picture" : " pictures") << " changed\n";
+  }
   // Flushed now: a sanitizer's report at exit (a leak) ends the process without flushing.
   std::cout << runner.passed() << " passed, " << runner.failed() << " failed, " << runner.skipped()
             << " skipped" << std::endl;

@@ -18,6 +18,11 @@ std::string beside(const std::string& file, const char* what) {
 }
 
 void write(const host::render::Image& image, const std::string& file) {
+  // A new picture may name a folder that is not there yet.
+  std::error_code ignored;
+  if (const fs::path dir = fs::path(file).parent_path(); !dir.empty()) {
+    fs::create_directories(dir, ignored);
+  }
   std::string error;
   if (!host::render::write_png(image, file, error)) throw std::runtime_error(error);
 }
