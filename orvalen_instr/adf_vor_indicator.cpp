@@ -5,9 +5,9 @@
 //
 // Every element of one mode hides itself while the other mode is on, so each carries a callback.
 // The needles and flags come to rest while their radio is switched off.
-#include <cstdio>
 
 #include "frame/declare.h"
+#include "frame/fixed_text.h"
 #include "frame/host_calls.h"
 #include "frame/host_values.h"
 #include "orvalen_instr/click_sound.h"
@@ -144,7 +144,8 @@ struct two_mode_indicator {
 
   static double FSAPI course_readout(ELEMENT_STRING* readout) {
     show_in_vor_mode(readout->header);
-    std::snprintf(readout->text, readout->text_capacity, "%03.0f", readout->sources[0].value);
+    gauge::format_fixed(readout->text, readout->text_capacity, readout->sources[0].value, 3, 0,
+                        true);
     return readout->sources[0].value;
   }
 

@@ -2,10 +2,10 @@
 // both gauges read them from their tokens and step them with key events, within the limits of
 // the selected band. Power and the ADF's identifier tone are the module's (radio_state.h).
 #include <cmath>
-#include <cstdio>
 
 #include "frame/conversions.h"
 #include "frame/declare.h"
+#include "frame/fixed_text.h"
 #include "frame/host_calls.h"
 #include "frame/host_values.h"
 #include "frame/maths.h"
@@ -112,7 +112,7 @@ double FSAPI card(ELEMENT_SPRITE* sprite) {
 
 double FSAPI readout(ELEMENT_STRING* text) {
   if (text->text != nullptr && text->text_capacity > 0) {
-    std::snprintf(text->text, text->text_capacity, "%7.2f", adf_frequency);
+    gauge::format_fixed(text->text, text->text_capacity, adf_frequency, 7, 2);
   }
   radio::light_readout(text->header, adf_power, adf_display_timer);
   return 0;

@@ -1,8 +1,9 @@
 // The autopilot tester: a board of lamps, each lit while one of the host's autopilot variables
 // is set, and six readouts of autopilot values. The face carries their labels.
-#include <cstdio>
+#include <cstddef>
 
 #include "frame/declare.h"
+#include "frame/fixed_text.h"
 #include "orvalen_instr/gauges.h"
 
 namespace orvalen {
@@ -14,23 +15,42 @@ namespace ap_tester_parts {
 
 double FSAPI lamp(ELEMENT_ICON* icon) { return icon->source.value > 0 ? 0 : -1; }
 
-// Whole numbers right-aligned in six characters. Below -10000 there is no room left: the
-// readout keeps what it showed, as it does for what is no number.
-const char* readout_format(double value) {
-  if (value >= 100000) return "%6.0f";
-  if (value >= 10000) return " %5.0f";
-  if (value >= 1000) return "  %4.0f";
-  if (value >= 0) return "   %3.0f";
-  if (value > -1000) return "  %4.0f";
-  if (value >= -10000) return " %5.0f";
-  return nullptr;
+// Whole numbers right-aligned in six characters: spaces, then the number in the rest. Below
+// -10000 there is no room left: the readout keeps what it showed, as it does for what is no
+// number.
+struct Layout {
+  int spaces;
+  int width;
+};
+bool readout_layout(double value, Layout* layout) {
+  if (value >= 100000) {
+    *layout = {0, 6};
+  } else if (value >= 10000) {
+    *layout = {1, 5};
+  } else if (value >= 1000) {
+    *layout = {2, 4};
+  } else if (value >= 0) {
+    *layout = {3, 3};
+  } else if (value > -1000) {
+    *layout = {2, 4};
+  } else if (value >= -10000) {
+    *layout = {1, 5};
+  } else {
+    return false;
+  }
+  return true;
 }
 
 double FSAPI readout(ELEMENT_STRING* text) {
   const double value = text->sources[0].value;
-  const char* format = readout_format(value);
-  if (format != nullptr && text->text != nullptr && text->text_capacity > 0) {
-    std::snprintf(text->text, text->text_capacity, format, value);
+  Layout layout{};
+  if (readout_layout(value, &layout) && text->text != nullptr && text->text_capacity > 0) {
+    const std::size_t capacity = text->text_capacity;
+    std::size_t at = 0;
+    for (; at < static_cast<std::size_t>(layout.spaces) && at + 1 < capacity; ++at) {
+      text->text[at] = ' ';
+    }
+    gauge::format_fixed(text->text + at, capacity - at, value, layout.width, 0);
   }
   return value;
 }

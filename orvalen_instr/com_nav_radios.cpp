@@ -3,9 +3,9 @@
 // module's own switches: they gate the displays and the knobs and drive the identifier audio,
 // but never switch the host's radios off.
 #include <cmath>
-#include <cstdio>
 
 #include "frame/declare.h"
+#include "frame/fixed_text.h"
 #include "frame/host_calls.h"
 #include "frame/host_values.h"
 #include "instruments/radio_frequency.h"
@@ -85,7 +85,7 @@ double FSAPI switch_position(ELEMENT_ICON*) { return com_power ? 1 : 0; }
 double FSAPI readout(ELEMENT_STRING* text) {
   const double frequency = shown_frequency();
   if (text->text != nullptr && text->text_capacity > 0) {
-    std::snprintf(text->text, text->text_capacity, "%7.3f", frequency);
+    gauge::format_fixed(text->text, text->text_capacity, frequency, 7, 3);
   }
   radio::light_readout(text->header, com_power, com_display_timer);
   return 0;

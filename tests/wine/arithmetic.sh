@@ -2,8 +2,9 @@
 # arithmetic.sh GAU...: the modules compute in SSE2 and with their own elementary functions. No
 # code of theirs does x87 arithmetic (loading and storing doubles, which the 32-bit calling
 # convention returns in st(0), and exact conversions and sign changes are all x87 may do), and
-# none imports a maths function from the C runtime. The one exception is the C runtime's own
-# decimal formatting (__gdtoa, under snprintf), which works exactly in extended precision.
+# none imports a maths function from the C runtime. The one exception is the statically linked C
+# runtime's decimal formatting (__gdtoa, behind its printf), there for the runtime's own error
+# messages: the gauges write their numbers with frame/fixed_text.h, in integers.
 set -euo pipefail
 objdump=i686-w64-mingw32-objdump
 arithmetic='^f(i?(add|sub|subr|mul|div|divr)p?|sin|cos|sincos|ptan|patan|sqrt|prem1?|rndint|scale|2xm1|yl2x|yl2xp1|xtract)[lsqt]?$'
@@ -26,7 +27,7 @@ for gau in "$@"; do
     echo "$gau imports maths from msvcrt.dll: $imports"; status=1; clean=0
   fi
   if [ $clean = 1 ]; then
-    echo "$gau: no x87 arithmetic outside the C runtime's decimal formatting, no maths imports"
+    echo "$gau: no x87 arithmetic outside the C runtime's own formatting, no maths imports"
   fi
 done
 exit $status
