@@ -9,9 +9,7 @@
 # same way; the lines this touched are named. Everything else, the module's own key events
 # about its sounds included, must match as it is.
 #
-# Pictures: until the Windows bench renders, it counts `expect picture` lines as skipped, so the
-# closing lines "P passed, F failed, S skipped" may differ in how many passed and how many were
-# skipped, and in nothing else: both are compared as "P+S passed or skipped, F failed".
+# Pictures: both benches draw the same bytes, so `expect picture` lines hold or fail alike.
 #
 # NATIVE_MODULES and WINDOWS_MODULES, when set, are where each bench looks for modules by name.
 set -uo pipefail
@@ -66,21 +64,7 @@ if [ "$windows_script" != "$name" ]; then
   sed -i "s#$out/without-plays/##g" "$out/$name.windows"
 fi
 
-# The closing line, passed and skipped taken together; prints the skipped count.
-merge_skipped() {
-  sed -E 's/^([0-9]+) passed, ([0-9]+) failed, ([0-9]+) skipped$/\1 \3 \2/' "$1" |
-    awk 'NF == 3 && $0 ~ /^[0-9]+ [0-9]+ [0-9]+$/ { print $1 + $2 " passed or skipped, " $3 " failed"; next } { print }'
-}
-skipped_of() { sed -nE 's/^[0-9]+ passed, [0-9]+ failed, ([0-9]+) skipped$/\1/p' "$1" | tail -1; }
-native_skipped="$(skipped_of "$out/$name.native.compared")"
-windows_skipped="$(skipped_of "$out/$name.windows")"
-if [ "$native_skipped" != "$windows_skipped" ]; then
-  echo "$name: ${native_skipped:-no} lines skipped natively, ${windows_skipped:-no} under Wine (pictures)"
-fi
-merge_skipped "$out/$name.native.compared" > "$out/$name.native.merged"
-merge_skipped "$out/$name.windows" > "$out/$name.windows.merged"
-
-if ! diff -u "$out/$name.native.merged" "$out/$name.windows.merged"; then
+if ! diff -u "$out/$name.native.compared" "$out/$name.windows"; then
   echo "the transcripts of $name differ (native above, Windows below)"
   exit 1
 fi

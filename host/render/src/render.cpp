@@ -2,9 +2,6 @@
 // width; every element from the host's copy of its record and what it showed at the last cycle.
 #include "host/render.h"
 
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +12,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "frame/maths.h"
+#include "raster.h"
+#include "text.h"
 
 namespace host::render {
 namespace {
@@ -31,7 +32,7 @@ constexpr int CHECKER_CELL = 4;
 // ascent and descent.
 constexpr double FULL_BOX_FONT_SIZE = 37;
 constexpr int BOLD_WEIGHT = 600;
-// Coordinates beyond this are a callback gone wrong, and would overflow cairo's fixed point.
+// Coordinates beyond this are a callback gone wrong, and would overflow the fixed point of clips.
 constexpr double MAX_COORDINATE = 1e6;
 
 // Text flags of string elements, after the Windows DrawText flags they come from.
@@ -66,6 +67,8 @@ constexpr Rgb SKY_LOW = {0.72, 0.83, 0.94};
 constexpr Rgb GROUND_NEAR = {0.36, 0.31, 0.2};
 constexpr Rgb GROUND_FAR = {0.5, 0.52, 0.33};
 constexpr double HORIZON = 0.5;
+// A placeholder's label: the desktop's sans-serif face, as the table names it.
+constexpr const char* LABEL_FAMILY = "sans-serif";
 
 Rgb host_colour(std::uint32_t colour) {
   return {(colour & 0xFF) / 255.0, (colour >> 8 & 0xFF) / 255.0, (colour >> 16 & 0xFF) / 255.0};
@@ -77,31 +80,6 @@ template <typename... Values>
 bool usable(double v, Values... rest) {
   return usable(v) && usable(rest...);
 }
-
-// Record strings may lack their terminator; the host's text is Windows Latin-1, cairo's UTF-8.
-std::string utf8(const char* text, std::size_t capacity) {
-  std::string out;
-  for (std::size_t i = 0; i < capacity && text[i] != '\0'; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-// cairo and fontconfig keep their fonts for the life of the process; handing them back at exit
-// lets the sanitizer builds of the tests and the bench end without reported leaks.
-void release_font_caches() {
-  cairo_debug_reset_static_data();
-  FcFini();
-}
-
-using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
-using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
 // How an element shows: as by day, or at night either out of the panel light's reach or lit
 // by it.
@@ -126,49 +104,41 @@ struct Lighting {
   }
 };
 
-// cairo surfaces over the source's images for one render, and their copies under the night's
-// light.
-class Surfaces {
+// The source's pictures for one render, and their copies under the night's light.
+class Pictures {
  public:
-  explicit Surfaces(const Lighting& lighting) : lighting_(lighting) {}
+  explicit Pictures(const Lighting& lighting) : lighting_(lighting) {}
 
-  cairo_surface_t* get(const Image& image, Light light) {
+  const Image& get(const Image& image, Light light) {
     const std::optional<Rgb> factor = lighting_.factor(light);
-    auto& cache = factor ? (light == Light::unlit ? unlit_ : lit_) : plain_;
+    if (!factor) return image;
+    auto& cache = light == Light::unlit ? unlit_ : lit_;
     auto found = cache.find(&image);
-    if (found != cache.end()) return found->second.surface.get();
-    Entry entry;
-    std::uint32_t* data = const_cast<std::uint32_t*>(image.pixels.data());
-    if (factor) {
-      entry.pixels = image.pixels;
-      // Premultiplied colour scaled down stays within its alpha.
-      for (std::uint32_t& p : entry.pixels) {
-        p = (p & 0xFF000000u) | scaled(p >> 16, factor->r) << 16 | scaled(p >> 8, factor->g) << 8 |
-            scaled(p, factor->b);
-      }
-      data = entry.pixels.data();
+    if (found != cache.end()) return found->second;
+    Image copy = image;
+    // Premultiplied colour scaled down stays within its alpha.
+    for (std::uint32_t& p : copy.pixels) {
+      p = (p & 0xFF000000u) | scaled(p >> 16, factor->r) << 16 | scaled(p >> 8, factor->g) << 8 |
+          scaled(p, factor->b);
     }
-    // cairo only reads these pixels: they are sources, never drawn on.
-    entry.surface.reset(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(data),
-                                                            CAIRO_FORMAT_ARGB32, image.width,
-                                                            image.height, image.width * 4));
-    return cache.emplace(&image, std::move(entry)).first->second.surface.get();
+    return cache.emplace(&image, std::move(copy)).first->second;
   }
 
  private:
-  struct Entry {
-    std::vector<std::uint32_t> pixels;
-    Surface surface{nullptr, cairo_surface_destroy};
-  };
-
   static std::uint32_t scaled(std::uint32_t channel, double factor) {
     return static_cast<std::uint32_t>(std::lround((channel & 0xFF) * std::clamp(factor, 0.0, 1.0)));
   }
 
   const Lighting& lighting_;
-  std::map<const Image*, Entry> plain_;
-  std::map<const Image*, Entry> unlit_;
-  std::map<const Image*, Entry> lit_;
+  std::map<const Image*, Image> unlit_;
+  std::map<const Image*, Image> lit_;
+};
+
+// Where drawing goes: the map from user space to the canvas and the clip, saved and restored by
+// value.
+struct Pen {
+  raster::Transform transform;
+  raster::Clip clip;
 };
 
 // At night the panel light reaches what is lit by it, and what is bright gives its own light (a
@@ -177,49 +147,11 @@ bool keeps_light_at_night(std::uint32_t image_flags) {
   return (image_flags & (gauge::IMAGE_LIT | gauge::IMAGE_BRIGHT)) != 0;
 }
 
-// A whole image cairo can read: any other is passed over.
+// A whole image, every pixel of its size there to read: any other is passed over.
 bool drawable(const Image* image) {
   return image != nullptr && image->width > 0 && image->height > 0 && image->width <= MAX_CANVAS &&
          image->height <= MAX_CANVAS &&
          image->pixels.size() == static_cast<std::size_t>(image->width) * image->height;
-}
-
-// Text for cairo, which takes UTF-8 only: text that is not UTF-8 is taken as Latin-1, as the
-// Windows tools that write panels do.
-std::string display_text(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t length = c < 0x80         ? 1
-                               : (c >> 5) == 6  ? 2
-                               : (c >> 4) == 14 ? 3
-                               : (c >> 3) == 30 ? 4
-                                                : 0;
-    if (length == 0 || i + length > text.size()) break;
-    bool continued = true;
-    for (std::size_t k = 1; k < length; ++k) {
-      continued = continued && (static_cast<unsigned char>(text[i + k]) >> 6) == 2;
-    }
-    if (!continued) break;
-    i += length;
-  }
-  return i == text.size() ? text : utf8(text.data(), text.size());
-}
-
-// The pixels of a finished cairo surface.
-Image image_of(cairo_surface_t* surface) {
-  cairo_surface_flush(surface);
-  const int width = cairo_image_surface_get_width(surface);
-  const int height = cairo_image_surface_get_height(surface);
-  Image image(width, height);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  if (data == nullptr) return image;
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(image.pixels.data() + static_cast<std::size_t>(y) * width, data + y * stride,
-                static_cast<std::size_t>(width) * 4);
-  }
-  return image;
 }
 
 // A gauge as laid on the window, with the placement it lays out.
@@ -267,7 +199,7 @@ class Painter {
         options_(options),
         warnings_(warnings),
         lighting_(options),
-        surfaces_(lighting_) {}
+        pictures_(lighting_) {}
 
   Layout layout(const Placement& placement) {
     const ElementRecord* root = root_record(placement);
@@ -279,98 +211,109 @@ class Painter {
 
   // The window's bitmap over the whole canvas, else its colour. A day picture at night is out
   // of the panel light's reach; a night picture is shown as it is.
-  void draw_background(cairo_t* cr, int width, int height) {
+  void draw_background(Image& canvas) {
     const Light light = options_.night && !options_.background_is_night ? Light::unlit : Light::day;
     const Image* picture = options_.background;
+    const raster::Clip whole = raster::Clip::pixels(0, 0, canvas.width, canvas.height);
     if (drawable(picture)) {
-      cairo_save(cr);
-      cairo_scale(cr, static_cast<double>(width) / picture->width,
-                  static_cast<double>(height) / picture->height);
-      cairo_set_source_surface(cr, surfaces_.get(*picture, light), 0, 0);
-      // Stretched, its edges stay sharp rather than fading into the transparent outside.
-      cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      cairo_paint(cr);
-      cairo_restore(cr);
+      raster::Transform t;
+      t.scale(static_cast<double>(canvas.width) / picture->width,
+              static_cast<double>(canvas.height) / picture->height);
+      // Stretched, its edges stay sharp rather than fading into the transparent outside. Drawn
+      // on the empty canvas, its transparent pixels stay transparent.
+      raster::paint_picture(canvas, pictures_.get(*picture, light), t.to_user(),
+                            raster::Extend::pad, raster::Filter::good, whole);
       return;
     }
-    set_colour(cr, options_.background_colour ? colour_of(*options_.background_colour) : PANEL,
-               options_.night ? Light::unlit : Light::day);
-    cairo_paint(cr);
+    raster::paint_solid(
+        canvas,
+        pixel_of(options_.background_colour ? colour_of(*options_.background_colour) : PANEL,
+                 options_.night ? Light::unlit : Light::day),
+        whole);
   }
 
   // A hatched card with an outline and its label, cut at its own box; left as by day at night,
   // since it stands for what the bench could not draw.
-  void draw_placeholder(cairo_t* cr, const Placeholder& p) {
+  void draw_placeholder(Image& canvas, const Pen& window, const Placeholder& p) {
     const double w = std::max(p.width, 1);
     const double h = std::max(p.height, 1);
     if (!usable(p.x, p.y, w, h)) return;
     const Rgb face = p.error ? ERROR_FACE : PLACEHOLDER_FACE;
     const Rgb hatch = p.error ? ERROR_HATCH : PLACEHOLDER_HATCH;
     const Rgb ink = p.error ? ERROR_INK : PLACEHOLDER_INK;
-    cairo_save(cr);
-    cairo_translate(cr, p.x, p.y);
-    cairo_rectangle(cr, 0, 0, w, h);
-    cairo_clip(cr);
-    set_colour(cr, face, Light::day);
-    cairo_paint(cr);
+    Pen pen = window;
+    pen.transform.translate(p.x, p.y);
+    pen.clip = pen.clip.intersect(raster::Clip::rectangle(pen.transform, 0, 0, w, h));
+    raster::paint_solid(canvas, pixel_of(face, Light::day), pen.clip);
 
     // Line widths in canvas pixels, whatever the window's scale.
     double pixel = 1;
     double unused = 0;
-    cairo_device_to_user_distance(cr, &pixel, &unused);
+    pen.transform.to_user().apply_distance(pixel, unused);
     pixel = std::fabs(pixel) > 0 ? std::fabs(pixel) : 1;
-    set_colour(cr, hatch, Light::day);
-    cairo_set_line_width(cr, pixel);
     const double step = PLACEHOLDER_HATCH_STEP * pixel;
+    std::vector<std::vector<raster::Point>> lines;
     for (double d = -h; d < w; d += step) {
-      cairo_move_to(cr, d, h);
-      cairo_line_to(cr, d + h, 0);
+      lines.push_back(stroke(pen, d, h, d + h, 0, pixel));
     }
-    cairo_stroke(cr);
-    set_colour(cr, ink, Light::day);
-    cairo_set_line_width(cr, 2 * pixel);
-    cairo_rectangle(cr, pixel, pixel, w - 2 * pixel, h - 2 * pixel);
-    cairo_stroke(cr);
+    raster::fill_polygons(canvas, pixel_of(hatch, Light::day), lines, pen.clip);
+    // The outline: a band two pixels wide along the inside of the card, its inner edge wound
+    // the other way round.
+    std::vector<std::vector<raster::Point>> band = {corners(pen, 0, 0, w, h)};
+    if (w > 4 * pixel && h > 4 * pixel) {
+      const double in = 2 * pixel;
+      band.push_back({device(pen, in, in), device(pen, in, h - in), device(pen, w - in, h - in),
+                      device(pen, w - in, in)});
+    }
+    raster::fill_polygons(canvas, pixel_of(ink, Light::day), band, pen.clip);
 
     // On one line, or module and gauge on two where that reads larger.
-    const std::string label = display_text(p.label);
-    const std::size_t bang = label.find('!');
-    std::vector<std::vector<std::string>> layouts = {{label}};
-    if (bang != std::string::npos) {
+    const std::u32string label = text::decode(p.label);
+    const std::size_t bang = label.find(U'!');
+    std::vector<std::vector<std::u32string>> layouts = {{label}};
+    if (bang != std::u32string::npos) {
       layouts.push_back({label.substr(0, bang + 1), label.substr(bang + 1)});
     }
-    const std::vector<std::string>* best = nullptr;
+    std::string error;
+    const text::Font* font = text::font_for(LABEL_FAMILY, true, error);
+    if (font == nullptr) return font_warning(error);
+    const std::vector<std::u32string>* best = nullptr;
     double largest = 0;
-    for (std::vector<std::string>& lines : layouts) {
-      if (p.error) lines.push_back("error");
-      const double size = label_size(cr, lines, w, h);
+    for (std::vector<std::u32string>& lines_of_text : layouts) {
+      if (p.error) lines_of_text.push_back(U"error");
+      const double size = label_size(*font, lines_of_text, w, h);
       if (size > largest) {
         largest = size;
-        best = &lines;
+        best = &lines_of_text;
       }
     }
-    if (best != nullptr) draw_label(cr, *best, largest, w, h, ink);
-    cairo_restore(cr);
+    if (best == nullptr) return;
+    const double line_height = (text::ascent(*font) + text::descent(*font)) * largest;
+    double baseline =
+        (h - static_cast<double>(best->size()) * line_height) / 2 + text::ascent(*font) * largest;
+    for (const std::u32string& line : *best) {
+      const double advance = text::advance(*font, line, largest);
+      text::draw(canvas, *font, line, largest, pen.transform, (w - advance) / 2, baseline,
+                 pixel_of(ink, Light::day), pen.clip);
+      baseline += line_height;
+    }
   }
 
-  void draw_gauge(cairo_t* cr, const Layout& gauge) {
+  void draw_gauge(Image& canvas, const Pen& window, const Layout& gauge) {
     const Placement& placement = *gauge.placement;
-    cairo_save(cr);
-    // The clip is taken in window pixels so that the gauge's edges fall on whole pixels.
-    cairo_rectangle(cr, placement.x, placement.y, gauge.width, gauge.height);
-    cairo_clip(cr);
-    cairo_translate(cr, placement.x, placement.y);
-    cairo_scale(cr, gauge.scale_x, gauge.scale_y);
+    Pen pen = window;
+    // The clip is taken in window units so that the gauge's edges fall on whole pixels (in
+    // whole window pixels when the window is not scaled).
+    pen.clip = pen.clip.intersect(raster::Clip::rectangle(pen.transform, placement.x, placement.y,
+                                                          gauge.width, gauge.height));
+    pen.transform.translate(placement.x, placement.y);
+    pen.transform.scale(gauge.scale_x, gauge.scale_y);
     for (std::size_t i = 0; i < placement.elements().size(); ++i) {
       if (!host_.drawn(placement, i)) continue;
-      cairo_save(cr);
-      draw_element(cr, gauge, i);
-      cairo_restore(cr);
+      Pen element = pen;
+      draw_element(canvas, element, gauge, i);
     }
-    cairo_restore(cr);
-    if (options_.hotspots) draw_hotspots(cr, gauge);
+    if (options_.hotspots) draw_hotspots(canvas, window, gauge);
   }
 
  private:
@@ -378,7 +321,7 @@ class Painter {
   const Image* bitmap(const Placement& placement, std::int32_t id) {
     const Image* image = id < 0 ? nullptr : bitmaps_.bitmap(placement.module(), id);
     bitmaps_.take_warnings(warnings_);
-    // Only whole images reach cairo, which would read past short pixel storage.
+    // Only whole images are drawn from: the compositor reads every pixel of a picture's size.
     if (!drawable(image)) image = nullptr;
     if (image == nullptr && reported_.emplace(placement.module().name(), id).second) {
       warnings_.push_back("module " + placement.module().name() + ": bitmap " + std::to_string(id) +
@@ -392,11 +335,15 @@ class Painter {
                         what);
   }
 
-  void set_colour(cairo_t* cr, Rgb colour, Light light) const {
+  void font_warning(const std::string& error) {
+    if (font_errors_.insert(error).second) warnings_.push_back(error);
+  }
+
+  std::uint32_t pixel_of(Rgb colour, Light light) const {
     if (const std::optional<Rgb> factor = lighting_.factor(light)) {
       colour = {colour.r * factor->r, colour.g * factor->g, colour.b * factor->b};
     }
-    cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+    return raster::solid_pixel(colour.r, colour.g, colour.b);
   }
 
   // The light an element shows in at night: in the panel light or its own, or in neither.
@@ -407,72 +354,71 @@ class Painter {
     return keeps_light_at_night(image_flags) ? Light::day : Light::unlit;
   }
 
+  static raster::Point device(const Pen& pen, double x, double y) {
+    pen.transform.to_device().apply(x, y);
+    return {x, y};
+  }
+
+  static std::vector<raster::Point> corners(const Pen& pen, double x, double y, double w,
+                                            double h) {
+    return {device(pen, x, y), device(pen, x + w, y), device(pen, x + w, y + h),
+            device(pen, x, y + h)};
+  }
+
+  // A straight line of the given width with square-cut ends, as a polygon.
+  static std::vector<raster::Point> stroke(const Pen& pen, double x0, double y0, double x1,
+                                           double y1, double width) {
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0)) return {};
+    const double nx = -dy / length * width / 2, ny = dx / length * width / 2;
+    return {device(pen, x0 + nx, y0 + ny), device(pen, x1 + nx, y1 + ny),
+            device(pen, x1 - nx, y1 - ny), device(pen, x0 - nx, y0 - ny)};
+  }
+
   // The font size at which lines of text fit a w x h box; 0 when nothing would show.
-  static double label_size(cairo_t* cr, const std::vector<std::string>& lines, double w, double h) {
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, 1);
+  static double label_size(const text::Font& font, const std::vector<std::u32string>& lines,
+                           double w, double h) {
     double widest = 0;
-    for (const std::string& line : lines) {
-      cairo_text_extents_t e;
-      cairo_text_extents(cr, line.c_str(), &e);
-      widest = std::max(widest, e.x_advance);
-    }
-    cairo_font_extents_t font;
-    cairo_font_extents(cr, &font);
-    const double line_height = font.ascent + font.descent;
+    for (const std::u32string& line : lines)
+      widest = std::max(widest, text::advance(font, line, 1));
+    const double line_height = text::ascent(font) + text::descent(font);
     if (!(widest > 0) || !(line_height > 0)) return 0;
     const double count = static_cast<double>(lines.size());
     const double size = std::min(0.9 * w / widest, 0.7 * h / (count * line_height));
     return usable(size) && size > 0 ? size : 0;
   }
 
-  // Lines of text centred in a w x h box at a font size.
-  static void draw_label(cairo_t* cr, const std::vector<std::string>& lines, double size, double w,
-                         double h, Rgb ink) {
-    cairo_set_font_size(cr, size);
-    cairo_font_extents_t font;
-    cairo_font_extents(cr, &font);
-    cairo_set_source_rgb(cr, ink.r, ink.g, ink.b);
-    const double line_height = font.ascent + font.descent;
-    double baseline = (h - static_cast<double>(lines.size()) * line_height) / 2 + font.ascent;
-    for (const std::string& line : lines) {
-      cairo_text_extents_t e;
-      cairo_text_extents(cr, line.c_str(), &e);
-      cairo_move_to(cr, (w - e.x_advance) / 2, baseline);
-      cairo_show_text(cr, line.c_str());
-      baseline += line_height;
-    }
-  }
-
-  void paint(cairo_t* cr, const Image& image, double x, double y, Light light) {
-    cairo_set_source_surface(cr, surfaces_.get(image, light), x, y);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
+  // The picture with its top left corner at user point (x, y).
+  void paint(Image& canvas, const Pen& pen, const Image& image, double x, double y, Light light) {
+    const raster::Affine to_picture =
+        raster::then(pen.transform.to_user(), raster::Affine::translation(-x, -y));
+    raster::paint_picture(canvas, pictures_.get(image, light), to_picture, raster::Extend::none,
+                          raster::Filter::good, pen.clip);
   }
 
   // Where a picture is missing: red and white squares over the space it would take, as a
-  // repeating pattern, so that a window of any size costs one fill.
-  void checker(cairo_t* cr, double x, double y, double w, double h, Light light) {
-    Surface& tile = tiles_[static_cast<int>(light)];
-    if (!tile) {
-      tile.reset(
-          cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2 * CHECKER_CELL, 2 * CHECKER_CELL));
-      Context board(cairo_create(tile.get()), cairo_destroy);
-      set_colour(board.get(), CHECKER_WHITE, light);
-      cairo_paint(board.get());
-      set_colour(board.get(), CHECKER_RED, light);
-      cairo_rectangle(board.get(), 0, 0, CHECKER_CELL, CHECKER_CELL);
-      cairo_rectangle(board.get(), CHECKER_CELL, CHECKER_CELL, CHECKER_CELL, CHECKER_CELL);
-      cairo_fill(board.get());
+  // repeating tile sampled at the nearest pixel.
+  void checker(Image& canvas, const Pen& pen, double x, double y, double w, double h, Light light) {
+    Image& tile = tiles_[static_cast<int>(light)];
+    if (tile.width == 0) {
+      tile = Image(2 * CHECKER_CELL, 2 * CHECKER_CELL, pixel_of(CHECKER_WHITE, light));
+      const std::uint32_t red = pixel_of(CHECKER_RED, light);
+      for (int ty = 0; ty < tile.height; ++ty) {
+        for (int tx = 0; tx < tile.width; ++tx) {
+          if ((tx < CHECKER_CELL) == (ty < CHECKER_CELL)) {
+            tile.pixels[static_cast<std::size_t>(ty) * tile.width + tx] = red;
+          }
+        }
+      }
     }
-    cairo_set_source_surface(cr, tile.get(), x, y);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_rectangle(cr, x, y, w, h);
-    cairo_fill(cr);
+    const raster::Affine to_tile =
+        raster::then(pen.transform.to_user(), raster::Affine::translation(-x, -y));
+    raster::paint_picture(canvas, tile, to_tile, raster::Extend::repeat, raster::Filter::nearest,
+                          pen.clip.intersect(raster::Clip::rectangle(pen.transform, x, y, w, h)));
   }
 
-  void draw_element(cairo_t* cr, const Layout& gauge, std::size_t index) {
+  void draw_element(Image& canvas, Pen& pen, const Layout& gauge, std::size_t index) {
     const Placement& placement = *gauge.placement;
     const ElementState& state = *placement.elements()[index];
     const ElementRecord& r = state.record;
@@ -480,17 +426,17 @@ class Painter {
     const Light light = light_of(r.header.image_flags);
 
     if (r.header.kind == gauge::ElementKind::string) {
-      draw_string(cr, state, light);
+      draw_string(canvas, pen, state, light);
       return;
     }
     const Image* image = bitmap(placement, host_.shown_bitmap(placement, index));
     auto missing = [&](double x, double y, double w, double h) {
       if (index == 0) {
-        checker(cr, 0, 0, gauge.natural_width, gauge.natural_height, light);
+        checker(canvas, pen, 0, 0, gauge.natural_width, gauge.natural_height, light);
       } else if (w > 0 && h > 0) {
-        checker(cr, x, y, w, h, light);
+        checker(canvas, pen, x, y, w, h, light);
       } else {
-        checker(cr, x, y, CHECKER_SIZE, CHECKER_SIZE, light);
+        checker(canvas, pen, x, y, CHECKER_SIZE, CHECKER_SIZE, light);
       }
     };
 
@@ -498,15 +444,15 @@ class Painter {
       case gauge::ElementKind::static_image:
       case gauge::ElementKind::icon:
         if (image == nullptr) return missing(at.x, at.y, 0, 0);
-        paint(cr, *image, at.x, at.y, light);
+        paint(canvas, pen, *image, at.x, at.y, light);
         return;
 
       case gauge::ElementKind::needle: {
         if (image == nullptr) return missing(at.x, at.y, 0, 0);
         if (!usable(state.pose.angle)) return warn(placement, index, "needle angle not a number");
-        cairo_translate(cr, at.x, at.y);
-        cairo_rotate(cr, state.pose.angle * PI / 180);
-        paint(cr, *image, -r.needle.pivot.x, -r.needle.pivot.y, light);
+        pen.transform.translate(at.x, at.y);
+        rotate(pen, state.pose.angle);
+        paint(canvas, pen, *image, -r.needle.pivot.x, -r.needle.pivot.y, light);
         return;
       }
 
@@ -515,18 +461,18 @@ class Painter {
         const double x = at.x + state.x * r.slider.x.scale;
         const double y = at.y + state.y * r.slider.y.scale;
         if (!usable(x, y)) return warn(placement, index, "slider position out of reach");
-        paint(cr, *image, x, y, light);
+        paint(canvas, pen, *image, x, y, light);
         return;
       }
 
       case gauge::ElementKind::moving_image: {
         const gauge::ELEMENT_MOVING_IMAGE& m = r.moving_image;
         if (image == nullptr) return missing(at.x, at.y, m.window.x, m.window.y);
-        cairo_rectangle(cr, at.x, at.y, m.window.x, m.window.y);
-        cairo_clip(cr);
+        pen.clip = pen.clip.intersect(
+            raster::Clip::rectangle(pen.transform, at.x, at.y, m.window.x, m.window.y));
         const double x = at.x - travel(state.x, m.x) * (image->width - m.window.x);
         const double y = at.y - travel(state.y, m.y) * (image->height - m.window.y);
-        paint(cr, *image, x, y, light);
+        paint(canvas, pen, *image, x, y, light);
         return;
       }
 
@@ -543,21 +489,28 @@ class Painter {
         // A texture scaled to nothing shows nothing (and would make the transform singular).
         if (s.texture_scale_x == 0 || s.texture_scale_y == 0) return;
         if (windowed) {
-          cairo_rectangle(cr, at.x, at.y, s.window.x, s.window.y);
-          cairo_clip(cr);
+          pen.clip = pen.clip.intersect(
+              raster::Clip::rectangle(pen.transform, at.x, at.y, s.window.x, s.window.y));
         }
-        cairo_translate(cr, s.texture_center.x, s.texture_center.y);
+        pen.transform.translate(s.texture_center.x, s.texture_center.y);
         // A sprite's rotation counts anticlockwise, a needle's angle clockwise: a gyro horizon's
         // card and its bank pointer turn together.
-        cairo_rotate(cr, -turn * PI / 180);
-        cairo_translate(cr, dx, dy);
-        cairo_scale(cr, s.texture_scale_x, s.texture_scale_y);
-        paint(cr, *image, -image->width / 2.0, -image->height / 2.0, light);
+        rotate(pen, -turn);
+        pen.transform.translate(dx, dy);
+        pen.transform.scale(s.texture_scale_x, s.texture_scale_y);
+        paint(canvas, pen, *image, -image->width / 2.0, -image->height / 2.0, light);
         return;
       }
 
       case gauge::ElementKind::string: return;
     }
+  }
+
+  // Clockwise on the screen, in degrees; through the portable sine and cosine, so that a needle
+  // turns to the same pixels in both benches.
+  static void rotate(Pen& pen, double degrees) {
+    const double radians = degrees * PI / 180;
+    pen.transform.rotate(gauge::maths::sin(radians), gauge::maths::cos(radians));
   }
 
   // How far along its travel a strip is: 0 at the source's minimum, 1 at its maximum.
@@ -570,78 +523,76 @@ class Painter {
     return std::isfinite(f) ? f : 0;
   }
 
-  void draw_string(cairo_t* cr, const ElementState& state, Light light) {
+  void draw_string(Image& canvas, Pen& pen, const ElementState& state, Light light) {
     const gauge::ELEMENT_STRING& s = state.record.string;
     const gauge::PIXPOINT at = s.header.position;
     const double w = s.box.width;
     const double h = s.box.height;
     if (!(w > 0 && h > 0)) return;
-    cairo_rectangle(cr, at.x, at.y, w, h);
-    cairo_clip(cr);
+    pen.clip = pen.clip.intersect(raster::Clip::rectangle(pen.transform, at.x, at.y, w, h));
     // An element drawn without the transparent flag paints its box.
     if ((s.header.image_flags & gauge::IMAGE_TRANSPARENT) == 0) {
-      set_colour(cr, host_colour(s.background_colour), light);
-      cairo_paint(cr);
+      raster::paint_solid(canvas, pixel_of(host_colour(s.background_colour), light), pen.clip);
     }
-    const std::string text =
-        state.text.empty() ? std::string() : utf8(state.text.data(), state.text.size());
+    // Record strings may lack their terminator; the host's text is Windows Latin-1.
+    const std::u32string text = text::latin1(std::string_view(
+        state.text.data(),
+        static_cast<std::size_t>(std::find(state.text.begin(), state.text.end(), '\0') -
+                                 state.text.begin())));
     if (text.empty()) return;
 
-    const std::string family = utf8(s.font_name, gauge::FONT_NAME_SIZE);
-    cairo_select_font_face(
-        cr, family.c_str(), CAIRO_FONT_SLANT_NORMAL,
-        s.font_weight >= BOLD_WEIGHT ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    // Unhinted outlines with linear metrics: the same text lands on the same pixels whatever
-    // the scale, and the cell height below is exact.
-    std::unique_ptr<cairo_font_options_t, decltype(&cairo_font_options_destroy)> font_options(
-        cairo_font_options_create(), cairo_font_options_destroy);
-    cairo_font_options_set_antialias(font_options.get(), CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(font_options.get(), CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(font_options.get(), CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, font_options.get());
-
+    const std::string_view family(
+        s.font_name,
+        static_cast<std::size_t>(std::find(s.font_name, s.font_name + gauge::FONT_NAME_SIZE, '\0') -
+                                 s.font_name));
+    std::string error;
+    const text::Font* font = text::font_for(family, s.font_weight >= BOLD_WEIGHT, error);
+    if (font == nullptr) return font_warning(error);
     const double units = s.font_size > 0 ? s.font_size : FULL_BOX_FONT_SIZE;
-    cairo_font_extents_t unit;
-    cairo_set_font_size(cr, 1);
-    cairo_font_extents(cr, &unit);
-    const double cell = unit.ascent + unit.descent;
+    const double unit_ascent = text::ascent(*font);
+    const double unit_descent = text::descent(*font);
+    const double cell = unit_ascent + unit_descent;
     if (!(cell > 0)) return;
     const double size = h * (units / FULL_BOX_FONT_SIZE) / cell;
     if (!usable(size)) return;
-    cairo_set_font_size(cr, size);
-    const double ascent = unit.ascent * size;
-    const double descent = unit.descent * size;
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, text.c_str(), &extents);
+    const double ascent = unit_ascent * size;
+    const double descent = unit_descent * size;
+    const double advance = text::advance(*font, text, size);
 
     const std::uint32_t flags = s.text_flags;
-    const double x = (flags & TEXT_CENTRE) != 0  ? (w - extents.x_advance) / 2
-                     : (flags & TEXT_RIGHT) != 0 ? w - extents.x_advance
+    const double x = (flags & TEXT_CENTRE) != 0  ? (w - advance) / 2
+                     : (flags & TEXT_RIGHT) != 0 ? w - advance
                                                  : 0;
     const double baseline = (flags & TEXT_MIDDLE) != 0   ? (h - ascent - descent) / 2 + ascent
                             : (flags & TEXT_BOTTOM) != 0 ? h - descent
                                                          : ascent;
-    set_colour(cr, host_colour(s.text_colour), light);
-    cairo_move_to(cr, at.x + x, at.y + baseline);
-    cairo_show_text(cr, text.c_str());
+    text::draw(canvas, *font, text, size, pen.transform, at.x + x, at.y + baseline,
+               pixel_of(host_colour(s.text_colour), light), pen.clip);
   }
 
-  // Outlines in window pixels, one pixel wide, on top of the gauge.
-  void draw_hotspots(cairo_t* cr, const Layout& gauge) {
+  // Outlines one window unit wide (one pixel on an unscaled window), on top of the gauge.
+  void draw_hotspots(Image& canvas, const Pen& window, const Layout& gauge) {
     const Placement& placement = *gauge.placement;
-    cairo_save(cr);
-    cairo_rectangle(cr, placement.x, placement.y, gauge.width, gauge.height);
-    cairo_clip(cr);
-    cairo_set_line_width(cr, 1);
+    const raster::Clip clip = window.clip.intersect(raster::Clip::rectangle(
+        window.transform, placement.x, placement.y, gauge.width, gauge.height));
     auto outline = [&](const gauge::PIXRECT& box, Rgb colour) {
       const double x0 = std::round(placement.x + box.x * gauge.scale_x);
       const double y0 = std::round(placement.y + box.y * gauge.scale_y);
       const double x1 = std::round(placement.x + (box.x + box.width) * gauge.scale_x);
       const double y1 = std::round(placement.y + (box.y + box.height) * gauge.scale_y);
       if (!usable(x0, y0, x1, y1) || x1 - x0 < 1 || y1 - y0 < 1) return;
-      cairo_rectangle(cr, x0 + 0.5, y0 + 0.5, x1 - x0 - 1, y1 - y0 - 1);
-      set_colour(cr, colour, Light::day);
-      cairo_stroke(cr);
+      const std::uint32_t pixel = pixel_of(colour, Light::day);
+      // Each pixel of the outline once, corners included.
+      const double sides[4][4] = {{x0, y0, x1 - x0, 1},
+                                  {x0, y1 - 1, x1 - x0, 1},
+                                  {x0, y0 + 1, 1, y1 - y0 - 2},
+                                  {x1 - 1, y0 + 1, 1, y1 - y0 - 2}};
+      for (const auto& side : sides) {
+        if (side[2] <= 0 || side[3] <= 0) continue;
+        raster::paint_solid(canvas, pixel,
+                            clip.intersect(raster::Clip::rectangle(window.transform, side[0],
+                                                                   side[1], side[2], side[3])));
+      }
     };
     const gauge::PIXRECT whole = {0, 0, gauge.natural_width, gauge.natural_height};
     auto areas = [&](auto& self, const std::vector<MouseArea>& list) -> void {
@@ -652,7 +603,6 @@ class Painter {
       }
     };
     areas(areas, placement.mouse_areas());
-    cairo_restore(cr);
   }
 
   const Host& host_;
@@ -660,50 +610,35 @@ class Painter {
   const Options& options_;
   std::vector<std::string>& warnings_;
   Lighting lighting_;
-  Surfaces surfaces_;
-  Surface tiles_[3] = {{nullptr, cairo_surface_destroy},
-                       {nullptr, cairo_surface_destroy},
-                       {nullptr, cairo_surface_destroy}};
+  Pictures pictures_;
+  Image tiles_[3];
   std::set<std::pair<std::string, std::int32_t>> reported_;
+  std::set<std::string> font_errors_;
 };
 
 // The outside as the screen shows it through a panel: sky fading to the horizon, ground below.
-void draw_backdrop(cairo_t* cr, int width, int height) {
-  const double horizon = height * HORIZON;
-  std::unique_ptr<cairo_pattern_t, decltype(&cairo_pattern_destroy)> sky(
-      cairo_pattern_create_linear(0, 0, 0, horizon), cairo_pattern_destroy);
-  cairo_pattern_add_color_stop_rgb(sky.get(), 0, SKY_HIGH.r, SKY_HIGH.g, SKY_HIGH.b);
-  cairo_pattern_add_color_stop_rgb(sky.get(), 1, SKY_LOW.r, SKY_LOW.g, SKY_LOW.b);
-  cairo_set_source(cr, sky.get());
-  cairo_rectangle(cr, 0, 0, width, horizon);
-  cairo_fill(cr);
-  std::unique_ptr<cairo_pattern_t, decltype(&cairo_pattern_destroy)> ground(
-      cairo_pattern_create_linear(0, horizon, 0, height), cairo_pattern_destroy);
-  cairo_pattern_add_color_stop_rgb(ground.get(), 0, GROUND_FAR.r, GROUND_FAR.g, GROUND_FAR.b);
-  cairo_pattern_add_color_stop_rgb(ground.get(), 1, GROUND_NEAR.r, GROUND_NEAR.g, GROUND_NEAR.b);
-  cairo_set_source(cr, ground.get());
-  cairo_rectangle(cr, 0, horizon, width, height - horizon);
-  cairo_fill(cr);
+void draw_backdrop(Image& canvas) {
+  const double horizon = canvas.height * HORIZON;
+  const double sky_high[3] = {SKY_HIGH.r, SKY_HIGH.g, SKY_HIGH.b};
+  const double sky_low[3] = {SKY_LOW.r, SKY_LOW.g, SKY_LOW.b};
+  const double ground_far[3] = {GROUND_FAR.r, GROUND_FAR.g, GROUND_FAR.b};
+  const double ground_near[3] = {GROUND_NEAR.r, GROUND_NEAR.g, GROUND_NEAR.b};
+  const raster::Transform identity;
+  raster::paint_vertical_gradient(canvas, sky_high, sky_low, 0, horizon,
+                                  raster::Clip::rectangle(identity, 0, 0, canvas.width, horizon));
+  raster::paint_vertical_gradient(
+      canvas, ground_far, ground_near, horizon, canvas.height,
+      raster::Clip::rectangle(identity, 0, horizon, canvas.width, canvas.height - horizon));
 }
 
 // A picture over the rectangle (x, y, w, h), stretched to it, over what is drawn already.
-void draw_stretched(cairo_t* cr, const Image& image, double x, double y, double w, double h) {
-  // cairo only reads the pixels.
-  Surface source(
-      cairo_image_surface_create_for_data(
-          reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.pixels.data())),
-          CAIRO_FORMAT_ARGB32, image.width, image.height, image.width * 4),
-      cairo_surface_destroy);
-  cairo_save(cr);
-  cairo_rectangle(cr, x, y, w, h);
-  cairo_clip(cr);
-  cairo_translate(cr, x, y);
-  cairo_scale(cr, w / image.width, h / image.height);
-  cairo_set_source_surface(cr, source.get(), 0, 0);
-  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-  cairo_paint(cr);
-  cairo_restore(cr);
+void draw_stretched(Image& canvas, const Image& image, double x, double y, double w, double h) {
+  raster::Transform t;
+  const raster::Clip clip = raster::Clip::rectangle(t, x, y, w, h);
+  t.translate(x, y);
+  t.scale(w / image.width, h / image.height);
+  raster::paint_picture(canvas, image, t.to_user(), raster::Extend::pad, raster::Filter::good,
+                        clip);
 }
 
 }  // namespace
@@ -719,8 +654,6 @@ GaugeLayout gauge_layout(const Placement& placement, BitmapSource& bitmaps) {
 
 Image render_window(const host::Host& host, std::uint32_t window_ident, BitmapSource& bitmaps,
                     const Options& options, std::vector<std::string>& warnings) {
-  static const bool release_registered = std::atexit(release_font_caches) == 0;
-  (void)release_registered;
   Painter painter(host, bitmaps, options, warnings);
   std::vector<Layout> gauges;
   // Wide enough not to overflow however far out a panel author puts a gauge.
@@ -747,13 +680,13 @@ Image render_window(const host::Host& host, std::uint32_t window_ident, BitmapSo
   const int width = extent(options.width, right, scale_x);
   const int height = extent(options.height, bottom, scale_y);
 
-  Surface canvas(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height),
-                 cairo_surface_destroy);
-  Context cr(cairo_create(canvas.get()), cairo_destroy);
-  painter.draw_background(cr.get(), width, height);
-  cairo_scale(cr.get(), scale_x, scale_y);
+  Image canvas(width, height);
+  painter.draw_background(canvas);
+  Pen window;
+  window.clip = raster::Clip::pixels(0, 0, width, height);
+  window.transform.scale(scale_x, scale_y);
   // The canvas in window units: off it a gauge shows nothing, and its coordinates may be beyond
-  // cairo's range.
+  // the reach of fixed point.
   const double units_wide = width / scale_x;
   const double units_high = height / scale_y;
   const auto on_canvas = [&](std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
@@ -765,7 +698,7 @@ Image render_window(const host::Host& host, std::uint32_t window_ident, BitmapSo
     for (const Placeholder& p : options.placeholders) {
       if (std::min(p.after, gauges.size()) != count) continue;
       if (on_canvas(p.x, p.y, std::max(p.width, 1), std::max(p.height, 1))) {
-        painter.draw_placeholder(cr.get(), p);
+        painter.draw_placeholder(canvas, window, p);
       }
     }
   };
@@ -773,32 +706,26 @@ Image render_window(const host::Host& host, std::uint32_t window_ident, BitmapSo
     placeholders_after(drawn++);
     const Placement& placement = *gauge.placement;
     if (on_canvas(placement.x, placement.y, gauge.width, gauge.height)) {
-      painter.draw_gauge(cr.get(), gauge);
+      painter.draw_gauge(canvas, window, gauge);
     }
   }
   placeholders_after(gauges.size());
-  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
-    warnings.push_back("window " + std::to_string(window_ident) + ": " +
-                       cairo_status_to_string(cairo_status(cr.get())));
-  }
-  return image_of(canvas.get());
+  return canvas;
 }
 
 Image compose_screen(int width, int height, const std::vector<ScreenWindow>& windows) {
   width = std::clamp(width, 1, MAX_CANVAS);
   height = std::clamp(height, 1, MAX_CANVAS);
-  Surface screen(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height),
-                 cairo_surface_destroy);
-  Context cr(cairo_create(screen.get()), cairo_destroy);
-  draw_backdrop(cr.get(), width, height);
+  Image screen(width, height);
+  draw_backdrop(screen);
   for (const ScreenWindow& window : windows) {
     if (!drawable(window.image) || window.width <= 0 || window.height <= 0 ||
         !usable(window.x, window.y, window.width, window.height)) {
       continue;
     }
-    draw_stretched(cr.get(), *window.image, window.x, window.y, window.width, window.height);
+    draw_stretched(screen, *window.image, window.x, window.y, window.width, window.height);
   }
-  return image_of(screen.get());
+  return screen;
 }
 
 }  // namespace host::render
