@@ -7,7 +7,7 @@
 //   Carrier/panel/carrier_1024.bmp       1024 x 768, 24 bits, fill (112,104,96), marker magenta
 //   Carrier/panel/carrier_night.bmp       512 x 384, 24 bits, fill (20,24,40),   marker green
 //   Carrier/panel/carrier_1024_night.bmp 1024 x 768, 24 bits, fill (24,20,40),   marker cyan
-//   Carrier/panel/radios.bmp              370 x 250, 8 bits,  fill (80,80,90),   marker blue
+//   Carrier/panel/radios.bmp              370 x 340, 8 bits,  fill (80,80,90),   marker blue
 //   Trainer/panel/trainer.bmp             400 x 300, 8 bits,  fill (90,96,80),   marker yellow
 //
 // The panels name some of them in other cases ("Carrier_1024.BMP"), as authors coming from a
@@ -33,7 +33,7 @@ constexpr Picture PICTURES[] = {
     {"Carrier/panel/carrier_1024.bmp", 1024, 768, 24, {112, 104, 96}, {255, 0, 255}},
     {"Carrier/panel/carrier_night.bmp", 512, 384, 24, {20, 24, 40}, {0, 255, 0}},
     {"Carrier/panel/carrier_1024_night.bmp", 1024, 768, 24, {24, 20, 40}, {0, 255, 255}},
-    {"Carrier/panel/radios.bmp", 370, 250, 8, {80, 80, 90}, {0, 0, 255}},
+    {"Carrier/panel/radios.bmp", 370, 340, 8, {80, 80, 90}, {0, 0, 255}},
     {"Trainer/panel/trainer.bmp", 400, 300, 8, {90, 96, 80}, {255, 255, 0}},
 };
 
