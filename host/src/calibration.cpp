@@ -27,25 +27,13 @@ bool between(double value, double a, double b) {
   return (a <= value && value <= b) || (b <= value && value <= a);
 }
 
-// Bit for bit: a NaN entry is the same as itself, and -0 differs from 0.
-bool same_entries(const std::vector<gauge::NONLINEARITY>& kept, const gauge::NONLINEARITY* table,
-                  std::uint32_t size) {
-  static_assert(sizeof(gauge::NONLINEARITY) == 2 * sizeof(std::int32_t) + sizeof(double),
-                "entries have no padding to compare");
-  return kept.size() == size && std::memcmp(kept.data(), table, size * sizeof *table) == 0;
-}
-
 }  // namespace
 
 double NeedleAt::x() const { return position.x + radius * gauge::maths::cos(angle * PI / 180); }
 double NeedleAt::y() const { return position.y + radius * gauge::maths::sin(angle * PI / 180); }
 
-void NeedleTable::use(const gauge::NONLINEARITY* table, std::uint32_t size,
-                      gauge::PIXPOINT position) {
-  if (table == table_ && position.x == position_.x && position.y == position_.y &&
-      (table == nullptr || same_entries(entries_, table, size))) {
-    return;
-  }
+void NeedleTable::make(const gauge::NONLINEARITY* table, std::uint32_t size,
+                       gauge::PIXPOINT position) {
   table_ = table;
   position_ = position;
   entries_.clear();

@@ -272,7 +272,13 @@ void Host::update() {
     if (!window_of_[p]->open) continue;
     Placement* placement = placements_[p].get();
     service(*placement, gauge::SERVICE_PRE_UPDATE, 0);
-    for (std::size_t i = 0; i < placement->elements().size(); ++i) evaluate(*placement, i);
+    const auto& elements = placement->elements();
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      // A picture that cannot fail has nothing to evaluate.
+      const gauge::ELEMENT_HEADER& header = elements[i]->record.header;
+      if (header.kind == gauge::ElementKind::static_image && header.failures == nullptr) continue;
+      evaluate(*placement, i);
+    }
     service(*placement, gauge::SERVICE_PRE_DRAW, 0);
   }
   apply_window_changes();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "frame/records.h"
@@ -33,7 +34,12 @@ struct NeedleAt {
 class NeedleTable {
  public:
   // Brings the polar form up to date with `table`; cheap when nothing changed.
-  void use(const gauge::NONLINEARITY* table, std::uint32_t size, gauge::PIXPOINT position);
+  void use(const gauge::NONLINEARITY* table, std::uint32_t size, gauge::PIXPOINT position) {
+    if (table != table_ || position.x != position_.x || position.y != position_.y ||
+        (table != nullptr && !same_entries(table, size))) {
+      make(table, size, position);
+    }
+  }
   // From each entry to the next the needle turns clockwise on the panel; two entries on one
   // point hold it still between their values. Beyond the ends the end segments go on at their
   // rates, so a clock's two-entry table keeps turning and an end held by two entries on one
@@ -47,6 +53,14 @@ class NeedleTable {
     double turn;    // degrees clockwise to the next entry's angle
   };
   Polar along(std::uint32_t i, double value) const;
+  // Bit for bit: a NaN entry is the same as itself, and -0 differs from 0.
+  bool same_entries(const gauge::NONLINEARITY* table, std::uint32_t size) const {
+    static_assert(sizeof(gauge::NONLINEARITY) == 2 * sizeof(std::int32_t) + sizeof(double),
+                  "entries have no padding to compare");
+    return entries_.size() == size &&
+           std::memcmp(entries_.data(), table, size * sizeof(gauge::NONLINEARITY)) == 0;
+  }
+  void make(const gauge::NONLINEARITY* table, std::uint32_t size, gauge::PIXPOINT position);
 
   const gauge::NONLINEARITY* table_ = nullptr;
   gauge::PIXPOINT position_{};
