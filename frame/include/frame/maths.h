@@ -2,9 +2,9 @@
 // doubles: the same bits natively, in the 32-bit Windows build (SSE2 arithmetic, no FMA
 // contraction) and on every machine that runs it, whatever its C library's own functions give.
 //
-// Each is within 1 ulp of a correctly rounded result over its whole domain (tested against
-// glibc). Argument reduction for the trigonometric functions is exact: a Cody-Waite split of
-// pi/2 up to 2^20 * pi/2, 1,280 bits of 2/pi beyond. NaN in gives NaN out; the special values
+// Each is within 1 ulp of glibc's over its whole domain (a million inputs each in the test).
+// Argument reduction for the trigonometric functions carries far more bits than a double: a
+// Cody-Waite split of pi/2 up to 2^20 * pi/2, 1,280 bits of 2/pi beyond. NaN in gives NaN out; the special values
 // (infinities, signed zeros) are those of C's functions.
 #pragma once
 
