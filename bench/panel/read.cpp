@@ -148,6 +148,19 @@ constexpr std::uint32_t VCOCKPIT_IDENT = 0x80010000u;
 
 constexpr int LAST_WINDOW = 63;
 
+// The background bitmap keys of a window and where the model keeps each.
+struct BitmapKey {
+  const char* key;
+  std::string Bitmaps::*file;
+  int Bitmaps::*line;
+};
+const BitmapKey BITMAP_KEYS[] = {
+    {"file", &Bitmaps::file, &Bitmaps::file_line},
+    {"file_1024", &Bitmaps::file_1024, &Bitmaps::file_1024_line},
+    {"file_night", &Bitmaps::file_night, &Bitmaps::file_night_line},
+    {"file_1024_night", &Bitmaps::file_1024_night, &Bitmaps::file_1024_night_line},
+};
+
 struct Entry {
   int line = 0;
   std::string key;           // as written, trimmed
@@ -477,18 +490,11 @@ class Reader {
       ident(w, e);
     } else if (k == "visible") {
       w.visible = e.value != "0";
-    } else if (k == "file") {
-      w.bitmaps.file = e.value;
-      w.bitmaps.file_line = e.line;
-    } else if (k == "file_1024") {
-      w.bitmaps.file_1024 = e.value;
-      w.bitmaps.file_1024_line = e.line;
-    } else if (k == "file_night") {
-      w.bitmaps.file_night = e.value;
-      w.bitmaps.file_night_line = e.line;
-    } else if (k == "file_1024_night") {
-      w.bitmaps.file_1024_night = e.value;
-      w.bitmaps.file_1024_night_line = e.line;
+    } else if (const auto* bitmap = std::find_if(std::begin(BITMAP_KEYS), std::end(BITMAP_KEYS),
+                                                 [&](const BitmapKey& b) { return k == b.key; });
+               bitmap != std::end(BITMAP_KEYS)) {
+      w.bitmaps.*bitmap->file = e.value;
+      w.bitmaps.*bitmap->line = e.line;
     } else if (k == "background_color") {
       w.background_color = colour(e);
     } else if (k == "window_pos") {

@@ -2,17 +2,7 @@
 # output holds STDERR (when given), and that OUT then holds exactly the files FILES (their names
 # separated by commas; empty: nothing written, or no OUT at all).
 file(REMOVE_RECURSE ${OUT})
-execute_process(COMMAND ${COMMAND} ${ARGS} RESULT_VARIABLE status ERROR_VARIABLE errors
-                OUTPUT_VARIABLE output)
-if(NOT status EQUAL EXIT)
-  message(FATAL_ERROR "exit status ${status}, expected ${EXIT}\n${output}${errors}")
-endif()
-if(DEFINED STDERR)
-  string(FIND "${errors}" "${STDERR}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "error output lacks \"${STDERR}\":\n${errors}")
-  endif()
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/expect_exit.cmake)
 set(written "")
 if(EXISTS ${OUT})
   file(GLOB written RELATIVE ${OUT} ${OUT}/*)
