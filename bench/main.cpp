@@ -429,7 +429,8 @@ int render_panel(const std::string& cfg, const std::string& vars, const std::str
     }
   }
   if (options.screen_given) {
-    write_picture(bench::draw_screen(panel, shown, options.screen_width, options.screen_height),
+    write_picture(bench::draw_screen(panel, shown, options.screen_width, options.screen_height,
+                                     options.night),
                   (fs::path(out) / (stem + "-screen.png")).string());
   }
 #else

@@ -90,7 +90,7 @@ std::vector<std::size_t> screen_order(const panel::Panel& panel) {
 
 host::render::Image draw_screen(const panel::Panel& panel,
                                 const std::vector<const host::render::Image*>& pictures,
-                                int screen_width, int screen_height) {
+                                int screen_width, int screen_height, bool night) {
   std::vector<ScreenPlace> places;
   for (const panel::Window& w : panel.windows) places.push_back(screen_place(w));
   const std::vector<ScreenRect> rects = lay_out_screen(places, screen_width, screen_height);
@@ -99,7 +99,7 @@ host::render::Image draw_screen(const panel::Panel& panel,
     if (i >= pictures.size() || pictures[i] == nullptr) continue;
     shown.push_back({pictures[i], rects[i].x, rects[i].y, rects[i].width, rects[i].height});
   }
-  return host::render::compose_screen(screen_width, screen_height, shown);
+  return host::render::compose_screen(screen_width, screen_height, shown, night);
 }
 
 }  // namespace bench

@@ -42,6 +42,6 @@ std::vector<std::size_t> screen_order(const panel::Panel& panel);
 // The screen: `pictures[i]` is the picture of panel.windows[i], null for a window not shown.
 host::render::Image draw_screen(const panel::Panel& panel,
                                 const std::vector<const host::render::Image*>& pictures,
-                                int screen_width, int screen_height);
+                                int screen_width, int screen_height, bool night = false);
 
 }  // namespace bench

@@ -286,7 +286,10 @@ function failure(on) {
 }
 $('failure-form').addEventListener('submit', (e) => { e.preventDefault(); failure(true); });
 $('repair').addEventListener('click', () => failure(false));
-$('night').addEventListener('change', refreshAll);
+$('night').addEventListener('change', () => {
+  $('screen').classList.toggle('night', $('night').checked);
+  refreshAll();
+});
 $('hotspots').addEventListener('change', refreshAll);
 $('layout').addEventListener('change', () => showLayout($('layout').checked));
 

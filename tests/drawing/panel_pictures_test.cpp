@@ -3,7 +3,6 @@
 // pixel: the bitmap where it must show, the outside where it is black, placeholders where the
 // gauges of other makers stand, the night picture at night, the screen with its windows, and
 // the virtual-cockpit texture.
-#include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/picture.h"
 #include "test_panel.h"
 
 namespace {
@@ -30,37 +30,28 @@ std::string slurp(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A PNG as cairo reads it: premultiplied ARGB.
+// A PNG as the bench's reader reads it back: straight RGBA.
 struct Picture {
   int width = 0;
   int height = 0;
-  std::vector<std::uint32_t> pixels;
+  host::render::Rgba rgba;
 
-  std::uint32_t at(int x, int y) const {
-    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                  static_cast<std::size_t>(x)];
-  }
   Rgb rgb(int x, int y) const {
-    const std::uint32_t p = at(x, y);
-    return {static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF),
-            static_cast<int>(p & 0xFF)};
+    const std::uint8_t* p = rgba.at(x, y);
+    return {p[0], p[1], p[2]};
   }
-  std::uint32_t alpha(int x, int y) const { return at(x, y) >> 24; }
+  std::uint32_t alpha(int x, int y) const { return rgba.at(x, y)[3]; }
 };
 
 Picture read_png(const fs::path& path) {
-  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_image_surface_create_from_png(path.c_str()), cairo_surface_destroy);
   Picture picture;
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return picture;
-  picture.width = cairo_image_surface_get_width(surface.get());
-  picture.height = cairo_image_surface_get_height(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
-  const unsigned char* data = cairo_image_surface_get_data(surface.get());
-  for (int y = 0; y < picture.height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-    picture.pixels.insert(picture.pixels.end(), row, row + picture.width);
+  std::string error;
+  if (!host::render::read_png_file(path.string(), picture.rgba, error)) {
+    ADD_FAILURE() << path << ": " << error;
+    return picture;
   }
+  picture.width = picture.rgba.width;
+  picture.height = picture.rgba.height;
   return picture;
 }
 
@@ -183,7 +174,9 @@ TEST_F(PanelPictures, TheScreenLaysOutTheVisibleWindowsOverTheOutside) {
   EXPECT_TRUE(near(screen.rgb(965, 200), RADIO_STACK)) << screen.rgb(965, 200);
   EXPECT_FALSE(near(screen.rgb(965, 215), RADIO_STACK));
   // Not visible: the broken bitmap's green window is not on the screen.
-  for (std::uint32_t p : screen.pixels) ASSERT_NE(p & 0xFFFFFF, 0x008000u);
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) ASSERT_NE(screen.rgb(x, y), BROKEN_WINDOW);
+  }
 
   // The guide's pictures of a panel and its screen (scripts/docs-pictures copies them).
   for (const char* name : {"screen", "window00-main-panel"}) {

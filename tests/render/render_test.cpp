@@ -517,6 +517,10 @@ TEST(Screen, WindowsStretchOverASkyAndGroundBackdrop) {
   EXPECT_TRUE(near(rgb(screen.at(167, 67)), BLUE));
   EXPECT_EQ(rgb(screen.at(190, 90)), YELLOW) << "later windows over earlier ones, cut at the edge";
   for (std::uint32_t p : screen.pixels) ASSERT_EQ(alpha(p), 255u);
+  // At night the outside is dark.
+  const Image night = host::render::compose_screen(200, 100, {}, true);
+  const Rgb night_sky = rgb(night.at(20, 10));
+  EXPECT_LT(night_sky.r + night_sky.g + night_sky.b, (sky.r + sky.g + sky.b) / 4) << night_sky;
 }
 
 }  // namespace

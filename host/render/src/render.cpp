@@ -66,6 +66,11 @@ constexpr Rgb SKY_HIGH = {0.36, 0.56, 0.83};
 constexpr Rgb SKY_LOW = {0.72, 0.83, 0.94};
 constexpr Rgb GROUND_NEAR = {0.36, 0.31, 0.2};
 constexpr Rgb GROUND_FAR = {0.5, 0.52, 0.33};
+// The same at night: a dark sky, lighter towards the horizon, over darker ground.
+constexpr Rgb NIGHT_SKY_HIGH = {0.02, 0.03, 0.08};
+constexpr Rgb NIGHT_SKY_LOW = {0.1, 0.12, 0.22};
+constexpr Rgb NIGHT_GROUND_NEAR = {0.03, 0.03, 0.02};
+constexpr Rgb NIGHT_GROUND_FAR = {0.07, 0.07, 0.05};
 constexpr double HORIZON = 0.5;
 // A placeholder's label: the desktop's sans-serif face, as the table names it.
 constexpr const char* LABEL_FAMILY = "sans-serif";
@@ -617,12 +622,16 @@ class Painter {
 };
 
 // The outside as the screen shows it through a panel: sky fading to the horizon, ground below.
-void draw_backdrop(Image& canvas) {
+void draw_backdrop(Image& canvas, bool night) {
   const double horizon = canvas.height * HORIZON;
-  const double sky_high[3] = {SKY_HIGH.r, SKY_HIGH.g, SKY_HIGH.b};
-  const double sky_low[3] = {SKY_LOW.r, SKY_LOW.g, SKY_LOW.b};
-  const double ground_far[3] = {GROUND_FAR.r, GROUND_FAR.g, GROUND_FAR.b};
-  const double ground_near[3] = {GROUND_NEAR.r, GROUND_NEAR.g, GROUND_NEAR.b};
+  const Rgb high = night ? NIGHT_SKY_HIGH : SKY_HIGH;
+  const Rgb low = night ? NIGHT_SKY_LOW : SKY_LOW;
+  const Rgb far = night ? NIGHT_GROUND_FAR : GROUND_FAR;
+  const Rgb near = night ? NIGHT_GROUND_NEAR : GROUND_NEAR;
+  const double sky_high[3] = {high.r, high.g, high.b};
+  const double sky_low[3] = {low.r, low.g, low.b};
+  const double ground_far[3] = {far.r, far.g, far.b};
+  const double ground_near[3] = {near.r, near.g, near.b};
   const raster::Transform identity;
   raster::paint_vertical_gradient(canvas, sky_high, sky_low, 0, horizon,
                                   raster::Clip::rectangle(identity, 0, 0, canvas.width, horizon));
@@ -713,11 +722,11 @@ Image render_window(const host::Host& host, std::uint32_t window_ident, BitmapSo
   return canvas;
 }
 
-Image compose_screen(int width, int height, const std::vector<ScreenWindow>& windows) {
+Image compose_screen(int width, int height, const std::vector<ScreenWindow>& windows, bool night) {
   width = std::clamp(width, 1, MAX_CANVAS);
   height = std::clamp(height, 1, MAX_CANVAS);
   Image screen(width, height);
-  draw_backdrop(screen);
+  draw_backdrop(screen, night);
   for (const ScreenWindow& window : windows) {
     if (!drawable(window.image) || window.width <= 0 || window.height <= 0 ||
         !usable(window.x, window.y, window.width, window.height)) {

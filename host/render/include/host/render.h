@@ -125,10 +125,11 @@ struct ScreenWindow {
   int height = 0;
 };
 
-// The screen the simulator shows: a plain sky over ground, and the windows drawn over it in the
-// order given, each stretched to its rectangle and cut at the screen's edges; where a window is
-// transparent the backdrop shows.
-Image compose_screen(int width, int height, const std::vector<ScreenWindow>& windows);
+// The screen the simulator shows: a plain sky over ground (dark at night), and the windows drawn
+// over it in the order given, each stretched to its rectangle and cut at the screen's edges;
+// where a window is transparent the backdrop shows.
+Image compose_screen(int width, int height, const std::vector<ScreenWindow>& windows,
+                     bool night = false);
 
 // An RGB PNG when every pixel is opaque, RGBA otherwise. The same image gives the same bytes.
 bool write_png(const Image& image, const std::string& path, std::string& error);
