@@ -413,8 +413,8 @@ TEST(Simulation, NavIdentifierAudioFollowsItsEvents) {
 namespace {
 
 // Whether the small ADF/VOR indicator shows its VOR face: a mode its module keeps for the kind.
-bool vor_face_shown(host::Host& host) {
-  host::Module& module = host.load_module(ORVALEN_MODULE);
+bool vor_face_shown(host::Host& host, const std::string& path = ORVALEN_MODULE) {
+  host::Module& module = host.load_module(path);
   host::Placement& gauge = host.place("small", module, "ADF_VOR_Indicator_Small", 0);
   host.open_window(0);
   host.update();
@@ -422,8 +422,12 @@ bool vor_face_shown(host::Host& host) {
 }
 
 // A module's state is fresh for each host that loads it once no other host has it loaded, and
-// shared while one does, whether or not the library stays in memory between them.
+// shared while one does, whether or not the library stays in memory between them, and whatever
+// name the file is given.
 TEST(ModuleState, FreshForEachHostSharedWhileLoaded) {
+  const std::string path = ORVALEN_MODULE;
+  const std::size_t slash = path.rfind('/');
+  const std::string other_name = path.substr(0, slash) + "/." + path.substr(slash);
   {
     host::Host first;
     EXPECT_FALSE(vor_face_shown(first));
@@ -433,10 +437,15 @@ TEST(ModuleState, FreshForEachHostSharedWhileLoaded) {
     EXPECT_TRUE((gauge.elements()[2]->record.header.image_flags & gauge::IMAGE_HIDDEN) == 0);
     first.close_window(0);
     host::Host second;  // while the first host still has the module
-    EXPECT_TRUE(vor_face_shown(second));
+    EXPECT_TRUE(vor_face_shown(second, other_name));
   }
-  host::Host third;
-  EXPECT_FALSE(vor_face_shown(third));
+  {
+    host::Host third;
+    EXPECT_FALSE(vor_face_shown(third, other_name));
+    ASSERT_TRUE(third.click(*third.find("small"), 150, 150, host::Click::left));
+  }
+  host::Host fourth;
+  EXPECT_FALSE(vor_face_shown(fourth));
 }
 
 }  // namespace

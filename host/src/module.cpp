@@ -1,5 +1,6 @@
 #include "host/module.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -49,8 +50,9 @@ struct Kept {
   int users = 0;            // Modules of it alive
 };
 
-std::map<std::string, std::unique_ptr<Kept> >& kept_libraries() {
-  static std::map<std::string, std::unique_ptr<Kept> > kept;
+// By the path the library was named by; two names of one file share their entry.
+std::map<std::string, std::shared_ptr<Kept> >& kept_libraries() {
+  static std::map<std::string, std::shared_ptr<Kept> > kept;
   return kept;
 }
 
@@ -160,13 +162,22 @@ void* open_library(const std::string& path, std::string& error) {
   auto found = kept.find(path);
   if (found == kept.end() && plain_data_state(path)) {
     if (void* handle = load_library(path, error)) {
-      auto entry = std::make_unique<Kept>();
-      entry->handle = handle;
-      entry->data = writable_data(handle);
-      if (entry->data.empty()) {
+      const auto same = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) {
+        return entry.second->handle == handle;
+      });
+      if (same != kept.end()) {
+        // Another name of a library kept already: its data was copied when it was first loaded.
         dlclose(handle);
+        found = kept.emplace(path, same->second).first;
       } else {
-        found = kept.emplace(path, std::move(entry)).first;
+        auto entry = std::make_shared<Kept>();
+        entry->handle = handle;
+        entry->data = writable_data(handle);
+        if (entry->data.empty()) {
+          dlclose(handle);
+        } else {
+          found = kept.emplace(path, std::move(entry)).first;
+        }
       }
     }
   }
@@ -182,7 +193,10 @@ void* open_library(const std::string& path, std::string& error) {
 void* library_symbol(void* handle, const char* name) { return dlsym(handle, name); }
 void close_library(void* handle) {
   for (auto& [path, entry] : kept_libraries()) {
-    if (entry->handle == handle) --entry->users;
+    if (entry->handle == handle) {
+      --entry->users;
+      break;
+    }
   }
   dlclose(handle);
 }
