@@ -43,12 +43,6 @@ double product_error(double a, double b, double product) {
   return ((x.high * y.high - product) + x.high * y.low + x.low * y.high) + x.low * y.low;
 }
 
-// a * a = square + error exactly: one split serves both factors.
-double square_error(double a, double square) {
-  const Split x = split(a);
-  return ((x.high * x.high - square) + 2.0 * x.high * x.low) + x.low * x.low;
-}
-
 // --- Argument reduction: x = n * pi/2 + (y0 + y1), |y0 + y1| <= pi/4 (about). ---
 
 const double INV_PIO2 = constant(0x3FE45F30, 0x6DC9C883);  // 2/pi
@@ -591,15 +585,21 @@ double hypot(double x, double y) {
     b *= 0x1p600;
     scale = 0x1p-600;
   }
-  // a^2 + b^2 as a double-double, its square root, and one Newton step on the remainder.
-  const double aa = a * a;
-  const double bb = b * b;
-  const double sum = aa + bb;
-  const double tail = ((aa - sum) + bb) + (square_error(a, aa) + square_error(b, bb));
-  double r = sqrt(sum);
-  const double rr = r * r;
-  const double remainder = ((sum - rr) - square_error(r, rr)) + tail;
-  r += remainder / (2.0 * r);
+  // The square root of the rounded sum, then one Newton step whose remainder a^2 + b^2 - r^2 is
+  // worked out exactly enough from the small difference r - a (or r - b) instead of from exact
+  // products: C. F. Borges, "An improved algorithm for hypot(a, b)" (2019), without FMA.
+  double r = sqrt(a * a + b * b);
+  double near, far;
+  if (r <= 2.0 * b) {
+    const double d = r - b;
+    near = a * (2.0 * d - a);
+    far = (d - 2.0 * (a - b)) * d;
+  } else {
+    const double d = r - a;
+    near = 2.0 * d * (a - 2.0 * b);
+    far = (4.0 * d - b) * b + d * d;
+  }
+  r -= (near + far) / (2.0 * r);
   return r * scale;
 }
 
