@@ -138,14 +138,15 @@ struct ScenarioRunner::Context {
   host::Host* host = nullptr;
   host::Module* module = nullptr;
   std::uint32_t window = 0;
-  // The usage of the line's command, every form of it, for its usage message.
-  std::string usage;
+  // The line's command ("expect events" for an expectation), for its usage message.
+  std::string command;
   std::string text;  // the line's words, as the trace shows them
 
   [[noreturn]] void error(const std::string& message) const {
     throw ScriptError(file, line, message);
   }
-  [[noreturn]] void usage_error() const { error("usage: " + usage); }
+  // "usage: " and every form of the line's command, from the language's table.
+  [[noreturn]] void usage_error() const;
 
   void check(bool ok, const std::string& expected, const std::string& got) {
     runner.check(*this, ok, expected, got);
@@ -685,6 +686,14 @@ constexpr Form LANGUAGE[] = {
 
 }  // namespace
 
+void ScenarioRunner::Context::usage_error() const {
+  std::string usage;
+  for (const Form& form : LANGUAGE) {
+    if (form.name == command) usage += (usage.empty() ? "" : " / ") + std::string(form.usage);
+  }
+  error("usage: " + usage);
+}
+
 std::vector<std::string> language_usages() {
   std::vector<std::string> usages;
   for (const Form& form : LANGUAGE) usages.emplace_back(form.usage);
@@ -825,16 +834,15 @@ void ScenarioRunner::report(Context& context, LineResult::Outcome outcome,
 void ScenarioRunner::command(Context& c, const std::vector<Word>& w) {
   const bool expectation = w[0].text == "expect" && !w[0].quoted;
   if (expectation && w.size() < 2) c.error("usage: expect WHAT ...");
-  const std::string name = expectation ? "expect " + w[1].text : w[0].text;
+  c.command = w[0].text;
+  if (expectation) c.command += " " + w[1].text;
   const Form* found = nullptr;
   std::size_t least = ANY, most = 0;
-  c.usage.clear();
   for (const Form& form : LANGUAGE) {
-    if (form.name != name) continue;
+    if (form.name != c.command) continue;
     if (found == nullptr) found = &form;
     least = std::min(least, form.least);
     most = std::max(most, form.most);
-    c.usage += (c.usage.empty() ? "" : " / ") + std::string(form.usage);
   }
   if (found == nullptr) {
     if (expectation) c.error("unknown expectation " + host::quoted(w[1].text));
