@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # junit.sh WINDOWS_BENCH SCRIPT_DIR: gauge-bench.exe's JUnit report under Wine, read as the Linux
-# bench's is (tests/bench/junit_check.py): its picture lines count as skipped.
+# bench's is (tests/bench/junit_check.py), with the closing line's counts.
 set -uo pipefail
 windows="$1" scripts="$2"
 source "$(dirname "$0")/wine-env.sh"
