@@ -12,6 +12,7 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -54,7 +55,7 @@ constexpr const char* USAGE =
     "  gauge-bench catalogue MODULE... --out DIR [--vars FILE] | --pictures DIR\n"
     "  gauge-bench check PANEL.cfg             panel.cfg mistakes, FILE:LINE: warning|error\n"
     "  gauge-bench serve PANEL.cfg [--vars FILE] [--port N] [--listen ADDR] [--sim on|off]\n"
-    "                                          the panel live in a browser (Linux bench only)\n"
+    "                                          the panel live in a browser\n"
     "options of demo, run and render: --night (panel lighting), --hotspots (mouse rectangles)\n"
     "options of render, check and serve: --gauges DIR (more modules, repeatable),\n"
     "  --aircraft DIR (the folder of all aircraft, where alias= paths start),\n"
@@ -502,8 +503,64 @@ int serve(const Options& options) {
 #endif
 
 #if defined(GAUGE_SERVE_PROGRAM)
+#if defined(_WIN32)
+// One argument as the C runtime splits a command line back into argv: in quotes, with the
+// backslashes before a quote doubled.
+std::string quoted(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+  std::string out = "\"";
+  std::size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(2 * backslashes, '\\');
+  return out + "\"";
+}
+
+// serve is the program beside this one, run with the same arguments; its exit status is ours.
+int serve_program(int argc, char** argv) {
+  char self[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
+  const fs::path program =
+      (n > 0 && n < MAX_PATH ? fs::path(std::string(self, n)) : fs::path(argv[0])).parent_path() /
+      GAUGE_SERVE_PROGRAM;
+  std::string line = quoted(program.string());
+  for (int i = 1; i < argc; ++i) line += " " + quoted(argv[i]);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  // The child goes when this process goes, however it ends: stopping the bench stops the server.
+  HANDLE job = CreateJobObjectA(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (job != nullptr) {
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
+  std::cout.flush();
+  if (!CreateProcessA(program.string().c_str(), line.data(), nullptr, nullptr, TRUE,
+                      CREATE_SUSPENDED, nullptr, nullptr, &startup, &child)) {
+    std::cerr << "gauge-bench: serve: " << program.string() << ": cannot start (error "
+              << GetLastError() << ")\n";
+    return 2;
+  }
+  if (job != nullptr) AssignProcessToJobObject(job, child.hProcess);
+  ResumeThread(child.hThread);
+  WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD status = 2;
+  GetExitCodeProcess(child.hProcess, &status);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  return static_cast<int>(status);
+}
+#else
 // serve is the program beside this one, started in this process's place with the same arguments.
-int serve_program(char** argv) {
+int serve_program(int, char** argv) {
   std::error_code error;
   const fs::path self = fs::read_symlink("/proc/self/exe", error);
   const fs::path program = (error ? fs::path(argv[0]) : self).parent_path() / GAUGE_SERVE_PROGRAM;
@@ -514,6 +571,7 @@ int serve_program(char** argv) {
   std::cerr << "gauge-bench: serve: " << path << ": " << std::strerror(errno) << "\n";
   return 2;
 }
+#endif
 #endif
 
 }  // namespace
@@ -534,7 +592,7 @@ int main(int argc, char** argv) {
   }
   const std::string command = args[0];
 #if defined(GAUGE_SERVE_PROGRAM)
-  if (command == "serve") return serve_program(argv);
+  if (command == "serve") return serve_program(argc, argv);
 #endif
   args.erase(args.begin());
   Options options;

@@ -1,7 +1,11 @@
 #include "bench/serve.h"
 
-#include <arpa/inet.h>
 #include <httplib.h>
+#if defined(_WIN32)
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#endif
 
 #include <charconv>
 #include <chrono>
@@ -24,7 +28,6 @@
 #include "bench/panel_pictures.h"
 #include "bench/serve_assets.h"
 #include "host/render.h"
-#include "platform/resources.h"
 
 namespace bench {
 namespace {
@@ -427,7 +430,7 @@ struct LiveServer::State {
     if (source != nullptr) return source->module().name();
     for (const WindowInfo& w : windows) {
       for (const host::Placement* p : w.gauges) {
-        if (platform::find_resource(p->module().resource_handle(), "WAVE", id).data != nullptr) {
+        if (p->module().resource("WAVE", id).data != nullptr) {
           return p->module().name();
         }
       }
@@ -718,8 +721,7 @@ struct LiveServer::State {
     for (const WindowInfo& w : windows) {
       for (const host::Placement* p : w.gauges) {
         if (p->module().name() != module) continue;
-        const platform::ResourceBytes bytes =
-            platform::find_resource(p->module().resource_handle(), "WAVE", id);
+        const host::Module::Resource bytes = p->module().resource("WAVE", id);
         if (bytes.data == nullptr) return missing(module + " has no sound " + std::to_string(id));
         return {200, std::string(reinterpret_cast<const char*>(bytes.data), bytes.size),
                 "audio/wav"};

@@ -239,6 +239,23 @@ Module::Module(const std::string& path, void* const* host_table)
   for (std::size_t i = 0; list[i] != nullptr && i < MAX_GAUGES; ++i) gauges_.push_back(list[i]);
 }
 
+Module::Resource Module::resource(const char* type, std::uint32_t id) const {
+#if defined(_WIN32)
+  HMODULE handle = reinterpret_cast<HMODULE>(resource_handle_);
+  // A bitmap is of the system's own type; other types go by name.
+  LPCSTR kind = std::string_view(type) == "BITMAP" ? MAKEINTRESOURCEA(2) : type;
+  HRSRC found = FindResourceA(handle, MAKEINTRESOURCEA(id), kind);
+  if (found == nullptr) return {};
+  HGLOBAL loaded = LoadResource(handle, found);
+  const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
+  if (data == nullptr) return {};
+  return {static_cast<const std::uint8_t*>(data), SizeofResource(handle, found)};
+#else
+  const platform::ResourceBytes bytes = platform::find_resource(resource_handle_, type, id);
+  return {bytes.data, bytes.size};
+#endif
+}
+
 Module::~Module() {
   if (handle_ != nullptr) close_library(handle_);
 }

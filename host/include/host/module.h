@@ -29,6 +29,15 @@ class Module {
   // On Windows the module handle; on Linux the module's resource section.
   std::uintptr_t resource_handle() const { return resource_handle_; }
 
+  // The module's own resource of `type` ("BITMAP", "WAVE") and number, as the system finds it
+  // on Windows and the resource section holds it on Linux (a bitmap without its file header);
+  // empty when the module has none. The bytes live as long as the module.
+  struct Resource {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+  };
+  Resource resource(const char* type, std::uint32_t id) const;
+
  private:
   std::string path_;
   std::string name_;
