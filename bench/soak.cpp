@@ -26,7 +26,9 @@
 #include "host/host.h"
 #include "host/numbers.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -195,15 +197,6 @@ std::vector<std::string> soak_script(const std::string& module_path, const SoakO
   return lines;
 }
 
-#if defined(_WIN32)
-
-int soak(const SoakOptions&, std::ostream&, std::ostream& err) {
-  err << "soak: runs on the Linux bench, which can watch a run from outside it\n";
-  return 2;
-}
-
-#else
-
 namespace {
 
 std::string join(const std::vector<std::string>& lines) {
@@ -288,6 +281,61 @@ std::string finding_of(const std::string& output) {
   return kind;
 }
 
+#if defined(_WIN32)
+// Runs a script in a child process, so that a crash ends only the child: this bench again, with
+// `run` on the script written to a file, its output to another file.
+Outcome run_child(const std::string& file, const std::string& text) {
+  (void)file;
+  Outcome outcome;
+  char directory[MAX_PATH];
+  const DWORD length = GetTempPathA(MAX_PATH, directory);
+  char script[MAX_PATH];
+  char capture[MAX_PATH];
+  if (length == 0 || length >= MAX_PATH || GetTempFileNameA(directory, "gbs", 0, script) == 0 ||
+      GetTempFileNameA(directory, "gbo", 0, capture) == 0) {
+    outcome.failed = true;
+    outcome.report = "no temporary file for the child run";
+    return outcome;
+  }
+  std::ofstream(script, std::ios::binary) << text;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE output = CreateFileA(capture, GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  char self[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string line = "\"" + std::string(self, n) + "\" run \"" + script + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = output;
+  startup.hStdError = output;
+  PROCESS_INFORMATION child{};
+  std::fflush(nullptr);
+  DWORD status = 2;
+  if (output != INVALID_HANDLE_VALUE && n > 0 && n < MAX_PATH &&
+      CreateProcessA(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                     &child)) {
+    WaitForSingleObject(child.hProcess, INFINITE);
+    GetExitCodeProcess(child.hProcess, &status);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+  }
+  if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+  std::ifstream in(capture, std::ios::binary);
+  outcome.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  in.close();
+  DeleteFileA(script);
+  DeleteFileA(capture);
+  // The run's closing line names no finding; its line numbers and file name go with FILE:LINE.
+  outcome.failed = status != 0;
+  outcome.report = finding_of(outcome.output);
+  if (outcome.failed && outcome.report.empty()) {
+    outcome.report = "exit status " + std::to_string(status);
+  }
+  return outcome;
+}
+#else
 // Runs a script in a child process, so that a crash or a sanitizer's exit ends only the child.
 Outcome run_child(const std::string& file, const std::string& text) {
   char capture[] = "/tmp/gauge-bench-soak-XXXXXX";
@@ -328,6 +376,8 @@ Outcome run_child(const std::string& file, const std::string& text) {
   return outcome;
 }
 
+#endif
+
 }  // namespace
 
 int soak(const SoakOptions& options, std::ostream& out, std::ostream& err) {
@@ -336,6 +386,7 @@ int soak(const SoakOptions& options, std::ostream& out, std::ostream& err) {
     err << "soak: no module \"" << options.module << "\"\n";
     return 2;
   }
+#if !defined(_WIN32)
   // The module stays mapped at one address for the soak's life, so that the sanitizers' reports
   // in the child runs (which load it again) name its functions.
   void* const kept = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -345,6 +396,7 @@ int soak(const SoakOptions& options, std::ostream& out, std::ostream& err) {
       if (handle != nullptr) dlclose(handle);
     }
   } unload{kept};
+#endif
   std::vector<std::string> lines;
   try {
     lines = soak_script(path, options);
@@ -419,7 +471,5 @@ int soak(const SoakOptions& options, std::ostream& out, std::ostream& err) {
       << " runs to find it)\n";
   return 1;
 }
-
-#endif
 
 }  // namespace bench
