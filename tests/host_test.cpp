@@ -173,6 +173,30 @@ TEST_F(FixtureHost, ServicesComeInPlacementOrderAroundEachCycle) {
   EXPECT_EQ(events(), (Strings{"90002=3", "90014=3", "90002=4", "90014=4"}));
 }
 
+TEST_F(FixtureHost, ARemovedGaugeIsToldOnAnOpenWindowAndTheOthersRunOn) {
+  place("a", "Recorder", 0, "1");
+  place("b", "Recorder", 0, "2");
+  place("c", "Recorder", 0, "3");
+  place("d", "Recorder", 4, "4");
+  host.open_window(0);
+  events();
+  EXPECT_TRUE(host.remove("b"));
+  EXPECT_EQ(events(), Strings{"90012=2"});
+  EXPECT_EQ(host.find("b"), nullptr);
+  host.update();
+  EXPECT_EQ(events(), (Strings{"90006=1", "90010=1", "90006=3", "90010=3"}));
+  // On a closed window nothing is told; the id is free again, and the window's order holds.
+  EXPECT_TRUE(host.remove("d"));
+  EXPECT_FALSE(host.remove("d"));
+  EXPECT_EQ(events(), Strings{});
+  place("b", "Recorder", 0, "5");
+  EXPECT_EQ(events(), (Strings{"90002=5", "90014=5"}));
+  host.close_window(0);
+  EXPECT_EQ(events(), (Strings{"90012=1", "90012=3", "90012=5"}));
+  ASSERT_EQ(host.placements().size(), 3u);
+  EXPECT_EQ(host.placements()[1]->id(), "c");
+}
+
 TEST_F(FixtureHost, PlacementsAreFoundByIdAndAnIdIsPlacedOnce) {
   host::Placement& a = place("a", "Recorder", 1, "1");
   host::Placement& b = place("b", "Recorder", 2, "2");

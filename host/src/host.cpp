@@ -1,5 +1,6 @@
 #include "host/host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -175,6 +176,22 @@ Placement& Host::place(const std::string& id, Module& module, std::string_view g
     service(placement, gauge::SERVICE_CONNECT_WINDOW, 0);
   }
   return placement;
+}
+
+bool Host::remove(std::string_view id) {
+  Placement* placement = find(id);
+  if (placement == nullptr) return false;
+  if (calling_ != nullptr) throw std::logic_error("a gauge removed during a module call");
+  Window& window = windows_[placement->window()];
+  if (window.open) service(*placement, gauge::SERVICE_PRE_KILL, 0);
+  if (drag_.placement == placement) drag_ = {};
+  std::erase(window.placements, placement);
+  const auto at = std::find_if(placements_.begin(), placements_.end(),
+                               [&](const auto& p) { return p.get() == placement; });
+  window_of_.erase(window_of_.begin() + (at - placements_.begin()));
+  by_id_.erase(by_id_.find(id));
+  placements_.erase(at);
+  return true;
 }
 
 Placement* Host::find(std::string_view id) {

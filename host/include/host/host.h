@@ -61,6 +61,11 @@ class Host {
   // Throws std::invalid_argument for an unknown gauge or a taken id.
   Placement& place(const std::string& id, Module& module, std::string_view gauge_name,
                    std::uint32_t window, const std::string* parameters = nullptr);
+  // Takes a placed gauge off its window, as a layout editor does while the others run: a gauge
+  // on an open window is told first (its window closing for it, SERVICE_PRE_KILL), then the
+  // placement is gone and every pointer to it dangles. Not from within a module call. False when
+  // no gauge has that id.
+  bool remove(std::string_view id);
   // In constant time: a panel may hold thousands of gauges.
   Placement* find(std::string_view id);
   const std::vector<std::unique_ptr<Placement>>& placements() const { return placements_; }
