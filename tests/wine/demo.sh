@@ -7,7 +7,8 @@ set -uo pipefail
 native="$1" windows="$2" panel="$3" flight="$4" cockpit="${5:-}"
 source "$(dirname "$0")/wine-env.sh"
 name="$(basename "$panel" .cfg)"
-dir="$wine_dir/out/demo"
+# Not out/demo: the picture comparison of `demo` clears that folder as it starts.
+dir="$wine_dir/out/demo-scripts"
 mkdir -p "$dir"
 script="$dir/$name.scenario"
 {
