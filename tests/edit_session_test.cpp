@@ -9,6 +9,10 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <sstream>
+
+#include "bench/panel/live_layout.h"
+#include "host/host.h"
 
 namespace {
 
@@ -227,6 +231,92 @@ TEST_F(Aircraft, ABackupNeverOverwritesAFile) {
   EXPECT_EQ(saved.backup, file().string() + ".bak2");
   EXPECT_EQ(files(), before);
   EXPECT_EQ(slurp(saved.backup), original_);
+}
+
+// What window 0 of the host runs, in its drawing order: "Name x,y,w" each.
+std::vector<std::string> running(host::Host& host, std::uint32_t window) {
+  std::vector<std::string> out;
+  for (const auto& p : host.placements()) {
+    if (p->window() != window) continue;
+    out.push_back(std::string(p->header().name) + " " + std::to_string(p->x) + "," +
+                  std::to_string(p->y) + "," + std::to_string(p->width));
+  }
+  return out;
+}
+
+TEST_F(Aircraft, TheHostFollowsTheEditsWhileTheGaugesRun) {
+  open("Carrier");
+  std::ostringstream out;
+  bench::ScenarioRunner runner(out, resolver);
+  runner.begin();
+  host::Host& host = *runner.host();
+  bench::panel::LoadOptions load = options();
+  load.host = &host;
+  EditSession session(file().string(), load);
+  bench::panel::install_panel(runner, session.panel());
+  bench::panel::LiveLayout layout(host, session.panel());
+  const std::vector<std::string> at_start = running(host, 0);
+  ASSERT_EQ(at_start.size(), 5u);
+  host.update();
+
+  // A move changes the placement in place: the same gauge runs on.
+  host::Placement* attitude = host.find("w0.gauge1");
+  ASSERT_TRUE(session.apply(move(0, "g01", 270, 415)).ok);
+  EXPECT_EQ(layout.follow(session.panel()), std::vector<std::uint32_t>{0});
+  EXPECT_EQ(host.find("w0.gauge1"), attitude);
+  EXPECT_EQ(attitude->x, 270);
+  EXPECT_EQ(attitude->y, 415);
+
+  Edit add(Edit::Op::add);
+  add.window = 0;
+  add.name = "Zandrel_Instr!Timer";
+  add.x = 10;
+  add.y = 10;
+  add.w = 80;
+  ASSERT_TRUE(session.apply(add).ok);
+  layout.follow(session.panel());
+  const auto live = layout.gauges(*session.panel().find(0));
+  ASSERT_EQ(live.size(), 6u);
+  EXPECT_STREQ(live.back().placement->header().name, "Timer");
+  EXPECT_EQ(live.back().index, 6u);  // its line, after the placeholder's
+  EXPECT_EQ(live[2].index, 2u);
+  EXPECT_EQ(live[3].index, 4u);
+  host.update();
+
+  // Drawn in the file's order, still running: a gauge sent to the front draws last.
+  host::Placement* airspeed = host.find("w0.gauge0");
+  Edit order(Edit::Op::order);
+  order.window = 0;
+  order.gauge = "g00";
+  ASSERT_TRUE(session.apply(order).ok);
+  layout.follow(session.panel());
+  EXPECT_EQ(running(host, 0),
+            (std::vector<std::string>{"Attitude 270,415,200", "Altimeter 480,420,200",
+                                      "Radios_Toggle 980,10,38", "GPS_Toggle 980,60,38",
+                                      "Timer 10,10,80", "Airspeed_Kts 40,420,200"}));
+  EXPECT_EQ(host.find("w0.gauge0"), airspeed);
+
+  Edit params(Edit::Op::parameters);
+  params.window = 0;
+  params.gauge = "g04";
+  params.text = "tGPS_PANEL";
+  ASSERT_TRUE(session.apply(params).ok);
+  EXPECT_EQ(layout.follow(session.panel()), std::vector<std::uint32_t>{0});
+  EXPECT_EQ(host.find("w0.gauge4"), nullptr);  // placed again, with its new string
+
+  Edit remove(Edit::Op::remove);
+  remove.window = 0;
+  remove.gauge = "g02";
+  ASSERT_TRUE(session.apply(remove).ok);
+  layout.follow(session.panel());
+  EXPECT_EQ(running(host, 0).size(), 5u);
+  host.update();
+
+  // Undone to the start, the host runs what the file says again.
+  while (session.undo()) layout.follow(session.panel());
+  EXPECT_EQ(running(host, 0), at_start);
+  EXPECT_EQ(host.find("w0.gauge1"), attitude);
+  host.update();
 }
 
 TEST_F(Aircraft, AStaleSaveIsRefused) {

@@ -195,6 +195,18 @@ TEST_F(FixtureHost, ARemovedGaugeIsToldOnAnOpenWindowAndTheOthersRunOn) {
   EXPECT_EQ(events(), (Strings{"90012=1", "90012=3", "90012=5"}));
   ASSERT_EQ(host.placements().size(), 3u);
   EXPECT_EQ(host.placements()[1]->id(), "c");
+
+  // Reordered, they run on in their new order.
+  host::Placement* a = host.find("a");
+  host::Placement* c = host.find("c");
+  host::Placement* b = host.find("b");
+  host.open_window(0);
+  events();
+  host.reorder(0, {b, a, c});
+  host.update();
+  EXPECT_EQ(events(), (Strings{"90006=5", "90010=5", "90006=1", "90010=1", "90006=3", "90010=3"}));
+  EXPECT_THROW(host.reorder(0, {b, a}), std::invalid_argument);
+  EXPECT_THROW(host.reorder(0, {b, a, a}), std::invalid_argument);
 }
 
 TEST_F(FixtureHost, PlacementsAreFoundByIdAndAnIdIsPlacedOnce) {

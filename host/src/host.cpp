@@ -194,6 +194,22 @@ bool Host::remove(std::string_view id) {
   return true;
 }
 
+void Host::reorder(std::uint32_t ident, const std::vector<Placement*>& order) {
+  Window& window = windows_[ident];
+  std::vector<Placement*> sorted = order, had = window.placements;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(had.begin(), had.end());
+  if (sorted != had) throw std::invalid_argument("not a reordering of the window's gauges");
+  // The window's places in the host's list stay its own; what stands in them changes.
+  std::size_t next = 0;
+  for (auto& owned : placements_) {
+    if (owned->window() != ident) continue;
+    (void)owned.release();  // still owned: by the slot it moves to
+    owned.reset(order[next++]);
+  }
+  window.placements = order;
+}
+
 Placement* Host::find(std::string_view id) {
   const auto found = by_id_.find(id);
   return found == by_id_.end() ? nullptr : found->second;

@@ -66,6 +66,9 @@ class Host {
   // placement is gone and every pointer to it dangles. Not from within a module call. False when
   // no gauge has that id.
   bool remove(std::string_view id);
+  // Draws (and serves) window `ident`'s gauges in `order`, which holds each of them once; they
+  // run on. Throws std::invalid_argument for any other list.
+  void reorder(std::uint32_t ident, const std::vector<Placement*>& order);
   // In constant time: a panel may hold thousands of gauges.
   Placement* find(std::string_view id);
   const std::vector<std::unique_ptr<Placement>>& placements() const { return placements_; }
