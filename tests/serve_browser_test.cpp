@@ -45,6 +45,14 @@ std::string on_path(const std::string& name) {
   return {};
 }
 
+// The bench that serves: this build's, or the one GAUGE_SERVE_BENCH names (the Windows bench
+// under Wine, through a script that runs it there).
+std::string bench_program() {
+  const char* other = std::getenv("GAUGE_SERVE_BENCH");
+  return other != nullptr && *other != '\0' ? other : BENCH;
+}
+bool native_bench() { return bench_program() == BENCH; }
+
 // A child process in a process group of its own (chromedriver's browsers go with it), its
 // output to `log`, ended by its id.
 class Child {
@@ -300,7 +308,7 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
   fs::create_directories(work);
 
   int bench_out = -1;
-  Child bench({BENCH, "serve", std::string(DEMO_DIR) + "/orvalen_instr.cfg", "--vars",
+  Child bench({bench_program(), "serve", std::string(DEMO_DIR) + "/orvalen_instr.cfg", "--vars",
                std::string(DEMO_DIR) + "/orvalen_instr.flight", "--port", "0"},
               (work / "bench.log").string(), &bench_out);
   ASSERT_GT(bench.pid(), 0);
@@ -357,7 +365,10 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
     EXPECT_LE(latency["cycles"].get<int>(), 2);
     const json log_text = browser.script("return document.getElementById('log').textContent;");
     EXPECT_NE(log_text.get<std::string>().find("event 66241"), std::string::npos);
-    EXPECT_NE(log_text.get<std::string>().find("sound Orvalen_Instr 10"), std::string::npos);
+    // The Windows bench cannot see what a module asks of DirectSound.
+    if (native_bench()) {
+      EXPECT_NE(log_text.get<std::string>().find("sound Orvalen_Instr 10"), std::string::npos);
+    }
 
     // Hover: the tooltip under the pointer.
     const json beside = viewport_point(browser, 10003, 700, 290);
@@ -455,8 +466,12 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
   std::this_thread::sleep_for(2s);
   std::cout << "idle, no page: " << 100 * (bench.cpu_seconds() - alone_start) / 2
             << "% of a core\n";
-  EXPECT_EQ(bench.stop(), std::optional<int>(0)) << "the bench did not end cleanly on SIGTERM";
-  const std::string command = std::string(BENCH) + " run " + script.string() + " > " +
+  // Under Wine SIGTERM ends the Windows process without its clean-up: it is stopped, not ended.
+  const std::optional<int> ended = bench.stop();
+  if (native_bench()) {
+    EXPECT_EQ(ended, std::optional<int>(0)) << "the bench did not end cleanly on SIGTERM";
+  }
+  const std::string command = bench_program() + " run " + script.string() + " > " +
                               (work / "replay.log").string() + " 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0)
       << "the recording did not replay; see " << (work / "replay.log").string();
@@ -473,8 +488,8 @@ TEST(ServeBrowser, LaysTheWindowsOutOnTheScreen) {
   const fs::path cfg = test_panel::write_test_panel(work, TEST_PANELS);
 
   int bench_out = -1;
-  Child bench({BENCH, "serve", cfg.string(), "--port", "0"}, (work / "bench.log").string(),
-              &bench_out);
+  Child bench({bench_program(), "serve", cfg.string(), "--port", "0"},
+              (work / "bench.log").string(), &bench_out);
   ASSERT_GT(bench.pid(), 0);
   const std::string line = read_line(bench_out, 10s);
   const std::size_t at = line.find("http://127.0.0.1:");
@@ -539,7 +554,10 @@ TEST(ServeBrowser, LaysTheWindowsOutOnTheScreen) {
   }
   browser.end();
   chromedriver.stop();
-  EXPECT_EQ(bench.stop(), std::optional<int>(0));
+  const std::optional<int> ended = bench.stop();
+  if (native_bench()) {
+    EXPECT_EQ(ended, std::optional<int>(0));
+  }
 }
 
 }  // namespace
