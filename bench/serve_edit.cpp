@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-namespace bench::serve {
+namespace bench::editor {
 
 namespace {
 
@@ -206,4 +206,4 @@ int save_status(const panel::SaveResult& result) {
   return 500;
 }
 
-}  // namespace bench::serve
+}  // namespace bench::editor

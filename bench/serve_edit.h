@@ -18,7 +18,7 @@
 
 #include "bench/panel/edit_session.h"
 
-namespace bench::serve {
+namespace bench::editor {
 
 struct EditRequest {
   enum class Kind { edit, undo, redo };
@@ -44,4 +44,4 @@ inline std::string edit_answer(const panel::EditResult& result, const panel::Edi
 std::string save_answer(const panel::SaveResult& result);
 int save_status(const panel::SaveResult& result);
 
-}  // namespace bench::serve
+}  // namespace bench::editor

@@ -11,15 +11,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::editor::EditRequest;
 using bench::panel::Edit;
 using bench::panel::EditSession;
-using bench::serve::EditRequest;
 using nlohmann::json;
 
 TEST(EditRequests, AreReadIntoEdits) {
   EditRequest r;
   std::string error;
-  ASSERT_TRUE(bench::serve::read_edit_request(
+  ASSERT_TRUE(bench::editor::read_edit_request(
       R"({"op":"add","window":4294967295,"name":"M!G","x":-20,"y":10.6,"w":80,"text":"a,b"})", r,
       error))
       << error;
@@ -33,20 +33,20 @@ TEST(EditRequests, AreReadIntoEdits) {
   EXPECT_FALSE(r.edit.h);
   EXPECT_EQ(r.edit.text, "a,b");
 
-  ASSERT_TRUE(bench::serve::read_edit_request(
+  ASSERT_TRUE(bench::editor::read_edit_request(
       R"({"op":"parameters","window":1,"gauge":"g03","text":null})", r, error));
   EXPECT_EQ(r.edit.op, Edit::Op::parameters);
   EXPECT_EQ(r.edit.gauge, "g03");
   EXPECT_FALSE(r.edit.text);
 
-  ASSERT_TRUE(bench::serve::read_edit_request(
+  ASSERT_TRUE(bench::editor::read_edit_request(
       R"({"op":"window","window":2,"keys":{"title":"Radios","visible":null}})", r, error));
   ASSERT_EQ(r.edit.keys.size(), 2u);
   EXPECT_EQ(r.edit.keys[0].first, "title");
   EXPECT_EQ(r.edit.keys[0].second, "Radios");
   EXPECT_FALSE(r.edit.keys[1].second);
 
-  ASSERT_TRUE(bench::serve::read_edit_request(
+  ASSERT_TRUE(bench::editor::read_edit_request(
       R"({"op":"group","edits":[{"op":"move","gauge":"g00","x":1,"y":2},
                                 {"op":"order","gauge":"g01","before":null}]})",
       r, error))
@@ -55,9 +55,9 @@ TEST(EditRequests, AreReadIntoEdits) {
   EXPECT_EQ(r.edit.edits[1].op, Edit::Op::order);
   EXPECT_EQ(r.edit.edits[1].before, "");
 
-  ASSERT_TRUE(bench::serve::read_edit_request(R"({"op":"undo"})", r, error));
+  ASSERT_TRUE(bench::editor::read_edit_request(R"({"op":"undo"})", r, error));
   EXPECT_EQ(r.kind, EditRequest::Kind::undo);
-  ASSERT_TRUE(bench::serve::read_edit_request(R"({"op":"redo"})", r, error));
+  ASSERT_TRUE(bench::editor::read_edit_request(R"({"op":"redo"})", r, error));
   EXPECT_EQ(r.kind, EditRequest::Kind::redo);
 }
 
@@ -88,7 +88,7 @@ TEST(EditRequests, WhatThePageCouldNotMeanIsRefused) {
   for (const char* body : bodies) {
     EditRequest r;
     std::string error;
-    EXPECT_FALSE(bench::serve::read_edit_request(body, r, error)) << body;
+    EXPECT_FALSE(bench::editor::read_edit_request(body, r, error)) << body;
     EXPECT_FALSE(error.empty()) << body;
   }
 }
@@ -121,13 +121,13 @@ TEST(EditAnswers, TellWhatTheSessionDid) {
   auto send = [&](const char* body) {
     EditRequest r;
     std::string error;
-    EXPECT_TRUE(bench::serve::read_edit_request(body, r, error)) << body << ": " << error;
+    EXPECT_TRUE(bench::editor::read_edit_request(body, r, error)) << body << ": " << error;
     bool ok = true;
     if (r.kind == EditRequest::Kind::undo) {
       ok = session.undo();
-      return json::parse(bench::serve::edit_answer(ok, ok ? "" : "nothing to undo", "", session));
+      return json::parse(bench::editor::edit_answer(ok, ok ? "" : "nothing to undo", "", session));
     }
-    return json::parse(bench::serve::edit_answer(session.apply(r.edit), session));
+    return json::parse(bench::editor::edit_answer(session.apply(r.edit), session));
   };
 
   json a = send(R"({"op":"add","window":0,"name":"Zandrel_Instr!Timer","x":10,"y":10,"w":80})");
@@ -147,9 +147,9 @@ TEST(EditAnswers, TellWhatTheSessionDid) {
   a = send(R"({"op":"move","window":0,"gauge":"g01","x":270,"y":415})");
   ASSERT_EQ(a["ok"], true);
   const bench::panel::SaveResult saved = session.save();
-  EXPECT_EQ(bench::serve::save_status(saved), 200);
+  EXPECT_EQ(bench::editor::save_status(saved), 200);
   EXPECT_EQ(
-      json::parse(bench::serve::save_answer(saved)),
+      json::parse(bench::editor::save_answer(saved)),
       (json{{"status", "saved"}, {"file", file.string()}, {"backup", file.string() + ".bak"}}));
 
   // Changed on disk behind the session's back: a conflict, and nothing written.
@@ -157,8 +157,8 @@ TEST(EditAnswers, TellWhatTheSessionDid) {
   const std::string theirs = slurp(file);
   send(R"({"op":"move","window":0,"gauge":"g01","x":1,"y":1})");
   const bench::panel::SaveResult refused = session.save();
-  EXPECT_EQ(bench::serve::save_status(refused), 409);
-  EXPECT_EQ(json::parse(bench::serve::save_answer(refused))["status"], "conflict");
+  EXPECT_EQ(bench::editor::save_status(refused), 409);
+  EXPECT_EQ(json::parse(bench::editor::save_answer(refused))["status"], "conflict");
   EXPECT_EQ(slurp(file), theirs);
   fs::remove_all(dir);
 }
