@@ -425,19 +425,62 @@ host::Event event_word(const Context& c, const Word& word) {
           number(std::string_view(text).substr(equals + 1))};
 }
 
+// A word E*N stands for N of E, and A,B,C*N for N of the run A B C: a gauge that sends events
+// every cycle is written once with its count.
 void expect_events(Context& c, const Words& w) {
+  const auto& events = c.host->events();
   std::string want;
+  std::size_t next = 0;
+  bool same = true;
   for (std::size_t i = 2; i < w.size(); ++i) {
     if (w[i].text == "none" && w.size() == 3) break;
-    want += (want.empty() ? "" : " ") + host::to_string(event_word(c, w[i]));
+    const std::string& text = w[i].text;
+    const std::size_t star = w[i].quoted ? std::string::npos : text.rfind('*');
+    std::uint64_t times = 1;
+    if (star != std::string::npos) {
+      const auto count = host::parse_unsigned(std::string_view(text).substr(star + 1));
+      if (!count || *count == 0) {
+        c.error("bad run " + host::quoted(text) +
+                " (a run is E*N or E,E,...*N with N of 1 or more)");
+      }
+      times = *count;
+    }
+    std::vector<std::string> unit;
+    const std::string run = text.substr(0, star);
+    for (std::size_t from = 0;;) {
+      const std::size_t comma = star == std::string::npos ? std::string::npos : run.find(',', from);
+      unit.push_back(
+          host::to_string(event_word(c, Word{run.substr(from, comma - from), w[i].quoted})));
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+    std::string written;
+    for (const std::string& e : unit) written += (written.empty() ? "" : ",") + e;
+    want += (want.empty() ? "" : " ") + written +
+            (star == std::string::npos ? "" : "*" + std::to_string(times));
+    for (std::uint64_t k = 0; k < times && same; ++k) {
+      for (const std::string& e : unit) {
+        if (next >= events.size() || host::to_string(events[next]) != e) {
+          same = false;
+          break;
+        }
+        ++next;
+      }
+    }
   }
-  // What is read here is consumed: a long run holds only what came since the last look.
+  same = same && next == events.size();
+  // What is read here is consumed: a long run holds only what came since the last look. What
+  // came is written with runs of one event as E*N.
   std::string got;
-  for (const host::Event& event : c.host->events()) {
-    got += (got.empty() ? "" : " ") + host::to_string(event);
+  for (std::size_t i = 0; i < events.size();) {
+    const std::string e = host::to_string(events[i]);
+    std::size_t j = i + 1;
+    while (j < events.size() && host::to_string(events[j]) == e) ++j;
+    got += (got.empty() ? "" : " ") + e + (j - i > 1 ? "*" + std::to_string(j - i) : "");
+    i = j;
   }
   c.host->clear_events();
-  c.check(want == got, "events " + (want.empty() ? "none" : want), got.empty() ? "none" : got);
+  c.check(same, "events " + (want.empty() ? "none" : want), got.empty() ? "none" : got);
 }
 
 void expect_help(Context& c, const Words& w) {

@@ -5,6 +5,10 @@
 #include <ws2tcpip.h>
 #else
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #endif
 
 #include <charconv>
@@ -20,6 +24,8 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -44,9 +50,23 @@ constexpr auto HOST_WAIT = std::chrono::seconds(5);
 // then nine a second, as a held knob turns in the simulator.
 constexpr int REPEAT_DELAY = 6;
 constexpr int REPEAT_EVERY = 2;
-// What a slow or vanished browser may have waiting for it before the oldest is dropped.
+// What a slow or vanished browser may have waiting for it: past this, its pictures are dropped
+// and it is sent the whole windows again once it reads.
 constexpr std::size_t MAX_QUEUED = 256;
+constexpr std::size_t MAX_QUEUED_BYTES = 32u << 20;
 constexpr std::size_t MAX_ATC = 64;
+// One stream per browser (its tabs share it); a few browsers, and threads left for requests.
+constexpr std::size_t MAX_STREAMS = 8;
+constexpr int THREADS = 48;
+// A picture asked for by a script keeps the windows drawn this long without a page watching.
+constexpr auto ASKED_KEEPS_DRAWING = std::chrono::seconds(3);
+// A night or hotspots picture is drawn at most this often: another is the last one drawn.
+constexpr auto VARIANT_EVERY = std::chrono::milliseconds(250);
+// Changed gauges of a window drawn as one rectangle when they are many.
+constexpr std::size_t MAX_RECTANGLES = 12;
+// Events that repeat are kept as runs; gauges whose events never repeat between two actions
+// would grow the recording without end, so past this many runs it ends with a comment saying so.
+constexpr std::size_t MAX_RECORDED_RUNS = 200'000;
 
 struct Reply {
   Reply(int status_ = 200, std::string body_ = {}, std::string type_ = "application/json")
@@ -162,33 +182,38 @@ struct Listener {
   std::mutex mutex;
   std::condition_variable ready;
   std::deque<std::string> queue;
+  std::size_t bytes = 0;
+  std::uint64_t from = 0;  // pictures cut before this one are in its whole windows already
+  bool resync = false;     // its pictures were dropped: it needs the whole windows again
   bool closed = false;
 };
 
 class EventStream {
  public:
+  // Null when MAX_STREAMS are open.
   std::shared_ptr<Listener> subscribe() {
-    auto listener = std::make_shared<Listener>();
     std::lock_guard lock(mutex_);
+    if (listeners_.size() >= MAX_STREAMS) return nullptr;
+    auto listener = std::make_shared<Listener>();
     listeners_.push_back(listener);
+    count_ = listeners_.size();
     return listener;
   }
 
   void unsubscribe(const std::shared_ptr<Listener>& listener) {
     std::lock_guard lock(mutex_);
     std::erase(listeners_, listener);
+    count_ = listeners_.size();
   }
 
+  std::size_t count() const { return count_; }
+
   void publish(const std::string& kind, const json& data) {
-    const std::string message = "event: " + kind + "\ndata: " + data.dump() + "\n\n";
-    std::lock_guard lock(mutex_);
-    for (const auto& listener : listeners_) {
-      std::lock_guard inner(listener->mutex);
-      if (listener->queue.size() >= MAX_QUEUED) listener->queue.pop_front();
-      listener->queue.push_back(message);
-      listener->ready.notify_one();
-    }
+    push("event: " + kind + "\ndata: " + data.dump() + "\n\n", 0);
   }
+
+  // Pictures of cut `cut`: a listener that came later has them in its whole windows.
+  void publish_pictures(const std::string& message, std::uint64_t cut) { push(message, cut); }
 
   void close_all() {
     std::lock_guard lock(mutex_);
@@ -200,48 +225,174 @@ class EventStream {
   }
 
  private:
+  void push(const std::string& message, std::uint64_t cut) {
+    std::lock_guard lock(mutex_);
+    for (const auto& listener : listeners_) {
+      std::lock_guard inner(listener->mutex);
+      if (cut != 0 && (cut < listener->from || listener->resync)) continue;
+      if (listener->queue.size() >= MAX_QUEUED ||
+          listener->bytes + message.size() > MAX_QUEUED_BYTES) {
+        // A browser this far behind gets the whole windows when it reads again.
+        std::erase_if(listener->queue,
+                      [](const std::string& m) { return m.starts_with("event: pictures"); });
+        listener->bytes = 0;
+        for (const std::string& m : listener->queue) listener->bytes += m.size();
+        listener->resync = true;
+        if (cut != 0 || listener->queue.size() >= MAX_QUEUED) continue;
+      }
+      listener->queue.push_back(message);
+      listener->bytes += message.size();
+      listener->ready.notify_one();
+    }
+  }
+
   std::mutex mutex_;
   std::vector<std::shared_ptr<Listener>> listeners_;
+  std::atomic<std::size_t> count_{0};
 };
 
 // The session as a scenario script: the panel as it was installed, then every action with the
-// cycles between them and the events they produced.
+// cycles between them, the events they produced and the values of the gauge clicked. Events
+// that come again cycle after cycle are kept as runs (A,B,C*N), so a day's session stays small.
 class Recorder {
  public:
-  void line(std::string text) { lines_.push_back(std::move(text)); }
+  void line(std::string text) {
+    if (!full_) lines_.push_back(std::move(text));
+  }
   void action(std::string text) {
-    flush(lines_, pending_cycles_, pending_events_, acted_);
+    if (full_) return;
+    close_group();
+    flush(lines_, pending_cycles_, runs_, acted_);
     pending_cycles_ = 0;
-    pending_events_.clear();
+    runs_.clear();
     acted_ = true;
     lines_.push_back(std::move(text));
   }
-  void cycle() { ++pending_cycles_; }
-  void event(std::string text) { pending_events_.push_back(std::move(text)); }
+  // What a watcher sees after the cycle that followed an action: checked there.
+  void checks(const std::vector<std::string>& lines) {
+    if (full_ || lines.empty()) return;
+    close_group();
+    flush(lines_, pending_cycles_, runs_, acted_);
+    pending_cycles_ = 0;
+    runs_.clear();
+    acted_ = false;
+    for (const std::string& l : lines) lines_.push_back(l);
+  }
+  void cycle() {
+    if (full_) return;
+    close_group();
+    ++pending_cycles_;
+  }
+  void event(std::string text) {
+    if (!full_) group_.push_back(std::move(text));
+  }
 
   std::string script() const {
     std::vector<std::string> lines = lines_;
-    flush(lines, pending_cycles_, pending_events_, acted_);
+    std::vector<Run> runs = runs_;
+    if (!group_.empty()) add_group(runs, group_);
+    if (!full_) flush(lines, pending_cycles_, runs, acted_);
     std::string out;
     for (const std::string& l : lines) out += l + "\n";
     return out;
   }
 
  private:
+  // The events of `unit` (one cycle's, or a few cycles' that alternate) `count` times over.
+  struct Run {
+    std::vector<std::vector<std::string>> unit;
+    std::uint64_t count = 1;
+    std::size_t phase = 0;  // groups of the next repetition already seen
+  };
+
+  void close_group() {
+    if (group_.empty()) return;
+    add_group(runs_, group_);
+    group_.clear();
+    if (runs_.size() > MAX_RECORDED_RUNS) {
+      flush(lines_, pending_cycles_, runs_, acted_);
+      lines_.push_back("# The recording ends here: the gauges sent more than " +
+                       std::to_string(MAX_RECORDED_RUNS) +
+                       " runs of events that do not repeat between two actions.");
+      runs_.clear();
+      pending_cycles_ = 0;
+      full_ = true;
+    }
+  }
+
+  static bool single(const Run& r) { return r.count == 1 && r.unit.size() == 1 && r.phase == 0; }
+
+  // A cycle's events: a further repetition of the last run, or a run of their own; patterns
+  // of up to four cycles that come round again merge into one run.
+  static void add_group(std::vector<Run>& runs, const std::vector<std::string>& group) {
+    if (!runs.empty()) {
+      Run& last = runs.back();
+      if (last.unit[last.phase] == group) {
+        if (++last.phase == last.unit.size()) {
+          last.phase = 0;
+          ++last.count;
+        }
+        return;
+      }
+      if (last.phase > 0) {
+        // A repetition broken part-way: what came of it stands alone.
+        std::vector<std::vector<std::string>> part(last.unit.begin(),
+                                                   last.unit.begin() + last.phase);
+        last.phase = 0;
+        for (auto& g : part) runs.push_back({{std::move(g)}});
+      }
+    }
+    runs.push_back({{group}});
+    for (std::size_t period = 2; period <= 4; ++period) {
+      if (runs.size() < 2 * period) break;
+      const std::size_t first = runs.size() - 2 * period;
+      bool repeats = true;
+      for (std::size_t k = 0; k < period && repeats; ++k) {
+        repeats = single(runs[first + k]) && single(runs[first + period + k]) &&
+                  runs[first + k].unit[0] == runs[first + period + k].unit[0];
+      }
+      if (!repeats) continue;
+      Run merged;
+      for (std::size_t k = 0; k < period; ++k) merged.unit.push_back(runs[first + k].unit[0]);
+      merged.count = 2;
+      runs.resize(first);
+      runs.push_back(std::move(merged));
+      break;
+    }
+  }
+
   static void flush(std::vector<std::string>& lines, std::uint64_t cycles,
-                    const std::vector<std::string>& events, bool acted) {
+                    const std::vector<Run>& runs, bool acted) {
     if (cycles > 0) lines.push_back("update " + std::to_string(cycles));
-    if (events.empty() && !acted) return;
+    if (runs.empty() && !acted) return;
     std::string expect = "expect events";
-    if (events.empty()) expect += " none";
-    for (const std::string& e : events) expect += " " + e;
+    if (runs.empty()) expect += " none";
+    for (const Run& r : runs) {
+      std::vector<std::string> unit;
+      for (const auto& g : r.unit) unit.insert(unit.end(), g.begin(), g.end());
+      if (r.count == 1) {
+        for (const std::string& e : unit) expect += " " + e;
+        for (std::size_t k = 0; k < r.phase; ++k) {
+          for (const std::string& e : r.unit[k]) expect += " " + e;
+        }
+        continue;
+      }
+      std::string word;
+      for (const std::string& e : unit) word += (word.empty() ? "" : ",") + e;
+      expect += " " + word + "*" + std::to_string(r.count);
+      for (std::size_t k = 0; k < r.phase; ++k) {
+        for (const std::string& e : r.unit[k]) expect += " " + e;
+      }
+    }
     lines.push_back(expect);
   }
 
   std::vector<std::string> lines_;
   std::uint64_t pending_cycles_ = 0;
-  std::vector<std::string> pending_events_;
+  std::vector<Run> runs_;
+  std::vector<std::string> group_;
   bool acted_ = false;
+  bool full_ = false;
 };
 
 // What decides a window's picture, folded into one number: a window whose number did not change
@@ -267,16 +418,302 @@ std::string gauge_name(std::size_t index) {
   return (index < 10 ? "g0" : "g") + std::to_string(index);
 }
 
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+  bool empty() const { return w <= 0 || h <= 0; }
+};
+
+Rect unite(const Rect& a, const Rect& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  const int x = std::min(a.x, b.x);
+  const int y = std::min(a.y, b.y);
+  return {x, y, std::max(a.x + a.w, b.x + b.w) - x, std::max(a.y + a.h, b.y + b.h) - y};
+}
+
+Rect clip(const Rect& r, int width, int height) {
+  const int x = std::max(r.x, 0);
+  const int y = std::max(r.y, 0);
+  return {x, y, std::min(r.x + r.w, width) - x, std::min(r.y + r.h, height) - y};
+}
+
 struct WindowInfo {
   panel::Window config;
   std::vector<host::Placement*> gauges;  // the live ones, in placement order
   std::vector<std::size_t> lines;        // of each, its place among the window's gauge lines
+  std::vector<std::uint64_t> prints;     // each gauge's fingerprint as last drawn
+  bool open_shown = false;               // as the pages were last told
+};
+
+// A window's picture as the pages have it. `now` is the host's latest; `sent`, what every page
+// has been sent (as of cut `cut`); `dirty` covers where they differ.
+struct Picture {
+  host::render::Options options;  // how it is drawn
+  int width = 0;
+  int height = 0;
+  double scale_x = 1;  // pixels per window unit
+  double scale_y = 1;
+  bool drawn = false;
+  host::render::Image now;
+  host::render::Image sent;
+  Rect dirty;
+  std::uint64_t version = 0;  // of `sent`
+  // `sent` as PNG, for whole-window requests and new pages, encoded once per version.
+  std::mutex png_mutex;
+  std::uint64_t png_version = UINT64_MAX;
+  std::string png;
 };
 
 struct Frame {
   std::uint64_t fingerprint = 0;
+  Clock::time_point drawn_at;
   std::string png;
 };
+
+host::render::Image crop(const host::render::Image& image, const Rect& r) {
+  host::render::Image out(r.w, r.h);
+  for (int y = 0; y < r.h; ++y) {
+    std::memcpy(out.pixels.data() + static_cast<std::size_t>(y) * r.w,
+                image.pixels.data() + static_cast<std::size_t>(r.y + y) * image.width + r.x,
+                static_cast<std::size_t>(r.w) * 4);
+  }
+  return out;
+}
+
+// Copies `part` (the pixels of `r`) into `image` where they differ; what changed.
+Rect paste_changes(host::render::Image& image, const host::render::Image& part, const Rect& r) {
+  int top = r.h;
+  int bottom = -1;
+  int left = r.w;
+  int right = -1;
+  for (int y = 0; y < r.h; ++y) {
+    std::uint32_t* row =
+        image.pixels.data() + static_cast<std::size_t>(r.y + y) * image.width + r.x;
+    const std::uint32_t* from = part.pixels.data() + static_cast<std::size_t>(y) * r.w;
+    if (std::memcmp(row, from, static_cast<std::size_t>(r.w) * 4) == 0) continue;
+    top = std::min(top, y);
+    bottom = y;
+    int a = 0;
+    while (row[a] == from[a]) ++a;
+    int b = r.w - 1;
+    while (row[b] == from[b]) --b;
+    left = std::min(left, a);
+    right = std::max(right, b);
+    std::memcpy(row, from, static_cast<std::size_t>(r.w) * 4);
+  }
+  if (bottom < 0) return {};
+  return {r.x + left, r.y + top, right - left + 1, bottom - top + 1};
+}
+
+std::string base64(const std::string& bytes) {
+  static constexpr char DIGITS[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const auto n = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16 |
+                   static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8 |
+                   static_cast<unsigned char>(bytes[i + 2]);
+    out += DIGITS[n >> 18];
+    out += DIGITS[(n >> 12) & 63];
+    out += DIGITS[(n >> 6) & 63];
+    out += DIGITS[n & 63];
+  }
+  if (i < bytes.size()) {
+    std::uint32_t n = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+    if (i + 1 < bytes.size())
+      n |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    out += DIGITS[n >> 18];
+    out += DIGITS[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? DIGITS[(n >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+// The server's secret: 128 bits from the system's random source, in hex.
+std::string new_token() {
+  std::random_device random;
+  std::string out;
+  for (int i = 0; i < 4; ++i) {
+    char buffer[9];
+    std::snprintf(buffer, sizeof buffer, "%08x", static_cast<unsigned>(random()));
+    out += buffer;
+  }
+  return out;
+}
+
+bool same_secret(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char differ = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return differ == 0;
+}
+
+bool loopback(const std::string& listen) {
+  in_addr v4{};
+  if (::inet_pton(AF_INET, listen.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  return listen == "::1" || listen == "localhost";
+}
+
+// The addresses a page can name this server by: the one it listens on, or, listening on every
+// address, every address of the machine's interfaces (IPv6 ones only for ::).
+std::vector<std::string> machine_addresses(const std::string& listen) {
+  std::vector<std::string> out;
+  const bool any4 = listen == "0.0.0.0";
+  const bool any6 = listen == "::";
+  if (!any4 && !any6) {
+    out.push_back(listen.find(':') != std::string::npos ? "[" + listen + "]" : listen);
+    return out;
+  }
+#if !defined(_WIN32)
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) == 0) {
+    for (const ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+      if (a->ifa_addr == nullptr) continue;
+      char text[INET6_ADDRSTRLEN] = {};
+      if (a->ifa_addr->sa_family == AF_INET) {
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, text,
+                    sizeof text);
+        out.push_back(text);
+      } else if (a->ifa_addr->sa_family == AF_INET6 && any6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(a->ifa_addr);
+        // A link-local address needs its interface named, which a browser's URL cannot carry.
+        if (IN6_IS_ADDR_LINKLOCAL(&v6->sin6_addr)) continue;
+        ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+        out.push_back("[" + std::string(text) + "]");
+      }
+    }
+    ::freeifaddrs(list);
+  }
+#endif
+  if (std::find(out.begin(), out.end(), "127.0.0.1") == out.end()) out.push_back("127.0.0.1");
+  // Loopback first: the address printed first works on this machine whatever its network.
+  std::stable_partition(out.begin(), out.end(),
+                        [](const std::string& a) { return a == "127.0.0.1" || a == "[::1]"; });
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+// Connections that take too long to say what they want are cut: a client sending its headers a
+// byte at a time would otherwise hold a server thread for as long as it likes. The server's
+// connections are found among the process's descriptors; a request marks its connection busy
+// from its headers' end to its answer's, and only a stream may stay busy.
+#if defined(_WIN32)
+// The Windows bench has no list of its connections to cut: there the reads' own timeouts bound a
+// slow client.
+class Deadlines {
+ public:
+  Deadlines(int, std::chrono::milliseconds) {}
+  void request_began(const std::string&, bool) {}
+  void request_ended(const std::string&) {}
+  void cut_all() {}
+};
+#else
+class Deadlines {
+ public:
+  Deadlines(int port, std::chrono::milliseconds limit) : port_(port), limit_(limit) {
+    thread_ = std::thread([this] { watch(); });
+  }
+  ~Deadlines() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+  void request_began(const std::string& peer, bool stream) {
+    std::lock_guard lock(mutex_);
+    Peer& p = peers_[peer];
+    p.since = Clock::now();
+    p.stream = stream;
+  }
+  void request_ended(const std::string& peer) {
+    std::lock_guard lock(mutex_);
+    auto found = peers_.find(peer);
+    if (found == peers_.end()) return;
+    found->second.since = Clock::now();
+    found->second.stream = false;
+  }
+  std::uint64_t cut() const { return cut_; }
+
+ private:
+  struct Peer {
+    Clock::time_point since;
+    bool stream = false;
+    bool seen = false;
+  };
+
+  static std::string peer_of(int fd, int& local_port) {
+    sockaddr_storage local{};
+    socklen_t size = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0) return {};
+    sockaddr_storage remote{};
+    size = sizeof remote;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &size) != 0) return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    int remote_port = 0;
+    if (local.ss_family == AF_INET) {
+      local_port = ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+      const auto* r = reinterpret_cast<sockaddr_in*>(&remote);
+      ::inet_ntop(AF_INET, &r->sin_addr, text, sizeof text);
+      remote_port = ntohs(r->sin_port);
+    } else if (local.ss_family == AF_INET6) {
+      local_port = ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
+      const auto* r = reinterpret_cast<sockaddr_in6*>(&remote);
+      ::inet_ntop(AF_INET6, &r->sin6_addr, text, sizeof text);
+      remote_port = ntohs(r->sin6_port);
+    } else {
+      return {};
+    }
+    return std::string(text) + ":" + std::to_string(remote_port);
+  }
+
+  void watch() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      wake_.wait_for(lock, std::chrono::milliseconds(250));
+      if (stopping_) break;
+      const Clock::time_point now = Clock::now();
+      for (auto& [peer, p] : peers_) p.seen = false;
+      DIR* fds = ::opendir("/proc/self/fd");
+      if (fds == nullptr) continue;
+      while (const dirent* entry = ::readdir(fds)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd <= 2 || fd == ::dirfd(fds)) continue;
+        int local_port = 0;
+        const std::string peer = peer_of(fd, local_port);
+        if (peer.empty() || local_port != port_) continue;
+        auto [found, added] = peers_.try_emplace(peer, Peer{now, false, true});
+        Peer& p = found->second;
+        p.seen = true;
+        if (added || p.stream || now - p.since < limit_) continue;
+        // Shut down, not closed: the server's thread closes it as it finds the read failing.
+        ::shutdown(fd, SHUT_RDWR);
+        ++cut_;
+        p.since = now;
+      }
+      ::closedir(fds);
+      std::erase_if(peers_, [](const auto& entry) { return !entry.second.seen; });
+    }
+  }
+
+  int port_;
+  std::chrono::milliseconds limit_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::map<std::string, Peer> peers_;
+  std::atomic<std::uint64_t> cut_{0};
+  bool stopping_ = false;
+  std::thread thread_;
+};
+#endif
 
 }  // namespace
 
@@ -291,12 +728,8 @@ struct LiveServer::State {
   // The windows' background bitmaps by day and at night, for the screen served.
   Backgrounds backgrounds{0, false};
   Backgrounds night_backgrounds{0, true};
-  std::map<std::uint32_t, std::uint64_t> shown;  // window ident: fingerprint of the last frame
-  using FrameKey = std::tuple<std::uint32_t, bool, bool>;  // ident, night, hotspots
-  std::mutex frames_mutex;
-  std::map<FrameKey, Frame> frames;  // the last PNG of each, encoded by a server thread
   Recorder recorder;
-  std::uint64_t cycle = 0;
+  std::atomic<std::uint64_t> cycle{0};
   struct Press {
     host::Placement* placement = nullptr;
     int x = 0;
@@ -305,6 +738,28 @@ struct LiveServer::State {
     int held = 0;  // cycles since the press
   };
   Press press;
+  // The gauge last clicked and its elements before the click: what changed after the next
+  // cycle goes into the recording.
+  struct Watched {
+    host::Placement* placement = nullptr;
+    std::vector<host::ElementState> before;
+  };
+  Watched watched;
+
+  // The windows' pictures, drawn on the host thread gauge by gauge, cut and encoded on the
+  // encoder's thread, once for every page.
+  std::mutex pictures_mutex;
+  std::vector<std::unique_ptr<Picture>> pictures;  // as `windows`
+  std::uint64_t cut_number = 0;
+  std::uint64_t drawn_cycle = 0;  // the host cycle `now` was drawn at
+  std::uint64_t cut_cycle = 0;    // and what was sent last
+  std::mutex cut_mutex;           // one cut at a time, published in order
+  std::condition_variable pictures_dirty;
+  std::thread encoder;
+  std::atomic<std::int64_t> asked_at{0};  // when a script last asked for a picture, in ticks
+  using FrameKey = std::tuple<std::uint32_t, bool, bool>;  // ident, night, hotspots
+  std::mutex frames_mutex;
+  std::map<FrameKey, Frame> frames;  // night and hotspot pictures
 
   // Shared with the server's threads.
   std::mutex queue_mutex;
@@ -314,8 +769,13 @@ struct LiveServer::State {
   EventStream stream;
   httplib::Server server;
   std::thread server_thread;
+  std::unique_ptr<Deadlines> deadlines;
   int port = 0;
-  std::vector<std::string> allowed_hosts;
+  std::vector<std::string> served_hosts;  // "127.0.0.1:8018", ...
+  std::vector<std::string> urls;
+  std::string secret = new_token();
+  bool beyond_loopback = false;
+  std::string page;  // the page, with the token for its requests
 
   static std::ostream& null_output() {
     static std::ostream sink(nullptr);
@@ -357,7 +817,7 @@ struct LiveServer::State {
     recorder.line("# The panel, " + options.panel);
     for (const auto* list : {&panel.windows, &panel.vcockpits}) {
       for (const panel::Window& w : *list) {
-        WindowInfo info{w, {}, {}};
+        WindowInfo info{w, {}, {}, {}, false};
         recorder.line("window " + std::to_string(w.ident));
         for (std::size_t i = 0; i < w.gauges.size(); ++i) {
           const panel::Gauge& g = w.gauges[i];
@@ -373,16 +833,46 @@ struct LiveServer::State {
           if (g.parameters) place += " param " + quoted(*g.parameters);
           recorder.line(place);
         }
+        info.prints.assign(info.gauges.size(), 0);
         windows.push_back(std::move(info));
+        auto picture = std::make_unique<Picture>();
+        picture->options = render_options(w, false, false);
+        picture->width = picture->options.width;
+        picture->height = picture->options.height;
+        picture->scale_x = picture->options.scale_x > 0 ? picture->options.scale_x : 1;
+        picture->scale_y = picture->options.scale_y > 0 ? picture->options.scale_y : 1;
+        pictures.push_back(std::move(picture));
       }
     }
     for (const panel::Window& w : panel.windows) {
       if (w.visible) recorder.line("open " + std::to_string(w.ident));
     }
     for (const panel::Window& w : panel.vcockpits) recorder.line("open " + std::to_string(w.ident));
+    drain_events(nullptr);
+    // What the pilot does once the panel is up (radios switched on at their faceplates), as the
+    // demo does it, so that the page shows what `demo` shows.
+    std::string cockpit = options.cockpit;
+    if (cockpit.empty()) {
+      const std::size_t dot = options.panel.rfind('.');
+      const std::string beside =
+          (dot == std::string::npos ? options.panel : options.panel.substr(0, dot)) + ".cockpit";
+      std::ifstream probe(beside);
+      if (probe) cockpit = beside;
+    }
+    if (!cockpit.empty()) {
+      std::string actions, why;
+      if (!panel::read_input(cockpit, actions, why)) {
+        throw PanelUnreadable(cockpit + ": error: " + why);
+      }
+      runner->run_on_host(cockpit, actions);
+      recorder.action("# What the pilot does once the panel is up, " + cockpit);
+      std::istringstream lines(actions);
+      for (std::string l; std::getline(lines, l);) recorder.line(l);
+      drain_events(nullptr);
+    }
     host().set_simulation(options.simulation);
     if (options.simulation) recorder.line("sim on");
-    drain_events(nullptr);
+    for (WindowInfo& w : windows) w.open_shown = host().window_open(w.config.ident);
     // The tokens the gauges read are known once each has updated: the flight-state panel has
     // all its fields from the first request.
     run_cycle();
@@ -395,33 +885,123 @@ struct LiveServer::State {
     return nullptr;
   }
 
-  std::uint64_t fingerprint(const WindowInfo& w) {
+  // What decides a gauge's pixels.
+  std::uint64_t gauge_print(const host::Placement& p) {
     Fingerprint f;
-    f.value(host().window_open(w.config.ident));
-    for (const host::Placement* p : w.gauges) {
-      for (std::size_t i = 0; i < p->elements().size(); ++i) {
-        const host::ElementState& e = *p->elements()[i];
-        f.bytes(&e.record, sizeof e.record);
-        f.value(e.value);
-        f.value(e.x);
-        f.value(e.y);
-        f.value(e.rotation);
-        f.value(e.picture);
-        f.value(e.pose.angle);
-        f.value(e.pose.radius);  // with the angle and the record's position, the dial point
-        f.value(host().drawn(*p, i));
-        if (!e.text.empty()) f.bytes(e.text.data(), std::strlen(e.text.data()));
-      }
+    for (std::size_t i = 0; i < p.elements().size(); ++i) {
+      const host::ElementState& e = *p.elements()[i];
+      f.bytes(&e.record, sizeof e.record);
+      f.value(e.value);
+      f.value(e.x);
+      f.value(e.y);
+      f.value(e.rotation);
+      f.value(e.picture);
+      f.value(e.pose.angle);
+      f.value(e.pose.radius);  // with the angle and the record's position, the dial point
+      f.value(host().drawn(p, i));
+      if (!e.text.empty()) f.bytes(e.text.data(), ::strnlen(e.text.data(), e.text.size()));
     }
     return f.result();
   }
 
-  void publish_frames() {
-    for (const WindowInfo& w : windows) {
-      const std::uint64_t now = fingerprint(w);
-      if (shown[w.config.ident] == now) continue;
-      shown[w.config.ident] = now;
-      stream.publish("frame", {{"ident", w.config.ident}, {"cycle", cycle}});
+  std::uint64_t fingerprint(const WindowInfo& w) {
+    Fingerprint f;
+    f.value(host().window_open(w.config.ident));
+    for (const host::Placement* p : w.gauges) f.value(gauge_print(*p));
+    return f.result();
+  }
+
+  // How a window is drawn: at its pixel size, over its background, with its placeholders.
+  host::render::Options render_options(const panel::Window& w, bool night, bool hotspots) {
+    PictureOptions picture;
+    picture.screen_width = options.screen_width;
+    picture.screen_height = options.screen_height;
+    picture.night = night;
+    picture.hotspots = hotspots;
+    host::render::Options render =
+        picture_options(panel, w, night ? night_backgrounds : backgrounds, picture);
+    if (render.width <= 0) render.width = std::max(1, w.width);
+    if (render.height <= 0) render.height = std::max(1, w.height);
+    return render;
+  }
+
+  bool watched_now() const {
+    const std::int64_t asked = asked_at.load();
+    return stream.count() > 0 ||
+           (asked != 0 &&
+            Clock::now().time_since_epoch().count() - asked <
+                std::chrono::duration_cast<Clock::duration>(ASKED_KEEPS_DRAWING).count());
+  }
+
+  // The gauges whose pixels may have changed are drawn again, each alone (with whatever
+  // overlaps it); what differs goes into the window's picture for the encoder. Nothing is
+  // drawn while no page or script watches.
+  void update_pictures(bool force = false) {
+    if (!force && !watched_now()) return;
+    bool changed = false;
+    for (std::size_t k = 0; k < windows.size(); ++k) {
+      WindowInfo& w = windows[k];
+      Picture& picture = *pictures[k];
+      if (!host().window_open(w.config.ident)) continue;
+      std::vector<Rect> rects;
+      for (std::size_t i = 0; i < w.gauges.size(); ++i) {
+        const std::uint64_t print = gauge_print(*w.gauges[i]);
+        if (picture.drawn && print == w.prints[i]) continue;
+        w.prints[i] = print;
+        // The gauge in the picture's pixels (a texture's may be more or fewer than its units).
+        const host::Placement& p = *w.gauges[i];
+        const host::render::GaugeLayout& l = layouts[&p];
+        const int left = static_cast<int>(std::floor(p.x * picture.scale_x));
+        const int top = static_cast<int>(std::floor(p.y * picture.scale_y));
+        const int right = static_cast<int>(std::ceil((p.x + l.width) * picture.scale_x));
+        const int bottom = static_cast<int>(std::ceil((p.y + l.height) * picture.scale_y));
+        const Rect r =
+            clip({left, top, right - left, bottom - top}, picture.width, picture.height);
+        if (!r.empty()) rects.push_back(r);
+      }
+      if (!picture.drawn) rects = {{0, 0, picture.width, picture.height}};
+      if (rects.empty()) continue;
+      if (rects.size() > MAX_RECTANGLES) {
+        Rect all;
+        for (const Rect& r : rects) all = unite(all, r);
+        rects = {all};
+      }
+      for (const Rect& r : rects) {
+        host::render::Options render = picture.options;
+        render.part_x = r.x;
+        render.part_y = r.y;
+        render.part_width = r.w;
+        render.part_height = r.h;
+        std::vector<std::string> warnings;
+        const host::render::Image part =
+            host::render::render_window(host(), w.config.ident, bitmaps, render, warnings);
+        std::lock_guard lock(pictures_mutex);
+        drawn_cycle = cycle;
+        if (!picture.drawn) {
+          picture.now = part;
+          picture.sent = host::render::Image(picture.width, picture.height);
+          picture.dirty = {0, 0, picture.width, picture.height};
+          picture.drawn = true;
+          changed = true;
+          continue;
+        }
+        const Rect differs = paste_changes(picture.now, part, r);
+        if (differs.empty()) continue;
+        picture.dirty = unite(picture.dirty, differs);
+        changed = true;
+      }
+    }
+    if (changed) pictures_dirty.notify_one();
+  }
+
+  // The pages are told of every window that opened or closed since, whatever opened it: the
+  // buttons, the gauges' own window events, a script.
+  void publish_windows() {
+    for (WindowInfo& w : windows) {
+      const bool open = host().window_open(w.config.ident);
+      if (open == w.open_shown) continue;
+      w.open_shown = open;
+      stream.publish("window", {{"ident", w.config.ident}, {"open", open}});
     }
   }
 
@@ -446,7 +1026,8 @@ struct LiveServer::State {
           stream.publish("event", {{"id", e.id}, {"value", e.value}});
           break;
         case host::Event::Kind::window:
-          stream.publish("window", {{"ident", e.id}, {"open", host().window_open(e.id)}});
+          // Whether it opened or closed the window is told by publish_windows.
+          stream.publish("event", {{"id", e.id}, {"toggle", true}});
           break;
         case host::Event::Kind::sound:
           stream.publish("sound", {{"module", wave_module(e.id, source)}, {"wave", e.id}});
@@ -454,6 +1035,42 @@ struct LiveServer::State {
       }
     }
     host().clear_events();
+    publish_windows();
+  }
+
+  // The recording's check of a click: the clicked gauge's elements that changed in the cycle
+  // after it, as `expect value` lines.
+  std::vector<std::string> watched_changes() {
+    std::vector<std::string> lines;
+    if (watched.placement == nullptr) return lines;
+    const host::Placement& p = *watched.placement;
+    for (std::size_t i = 0; i < p.elements().size() && i < watched.before.size(); ++i) {
+      const host::ElementState& now = *p.elements()[i];
+      const host::ElementState& was = watched.before[i];
+      const std::string element = p.id() + " " + std::to_string(i);
+      switch (now.kind()) {
+        case gauge::ElementKind::needle:
+        case gauge::ElementKind::icon:
+        case gauge::ElementKind::string:
+          if (now.value != was.value) {
+            lines.push_back("expect value " + element + " " + decimal(now.value));
+          }
+          break;
+        case gauge::ElementKind::sprite:
+          if (now.rotation != was.rotation) {
+            lines.push_back("expect value " + element + ".rot " + decimal(now.rotation));
+          }
+          [[fallthrough]];
+        case gauge::ElementKind::slider:
+        case gauge::ElementKind::moving_image:
+          if (now.x != was.x) lines.push_back("expect value " + element + ".x " + decimal(now.x));
+          if (now.y != was.y) lines.push_back("expect value " + element + ".y " + decimal(now.y));
+          break;
+        default: break;
+      }
+    }
+    watched = {};
+    return lines;
   }
 
   void run_cycle() {
@@ -467,16 +1084,20 @@ struct LiveServer::State {
     ++cycle;
     recorder.cycle();
     drain_events(nullptr);
-    publish_frames();
+    recorder.checks(watched_changes());
+    update_pictures();
   }
 
   bool click(host::Placement& p, int x, int y, host::Click kind) {
+    std::vector<host::ElementState> before;
+    for (const auto& e : p.elements()) before.push_back(*e);
     const bool taken = host().click(p, x, y, kind);
     if (taken) {
       const char* button = kind == host::Click::right ? " right" : " left";
       recorder.action((kind == host::Click::drag ? "drag " : "click ") + p.id() + " " +
                       std::to_string(x) + " " + std::to_string(y) +
                       (kind == host::Click::drag ? "" : button));
+      if (watched.placement != &p) watched = {&p, std::move(before)};
     }
     drain_events(&p);
     return taken;
@@ -570,50 +1191,9 @@ struct LiveServer::State {
     }
     return ok({{"windows", list},
                {"screen", {{"width", options.screen_width}, {"height", options.screen_height}}},
-               {"cycle", cycle},
+               {"cycle", cycle.load()},
                {"simulation", options.simulation},
                {"messages", messages}});
-  }
-
-  // The window's frame: the PNG last encoded when nothing changed since, else a new picture.
-  // Only the drawing holds up the panel's cycles; the encoding is the server thread's.
-  Reply window_frame(std::int64_t ident, bool night, bool hotspots, std::uint64_t& drawn_at) {
-    WindowInfo* w = window(ident);
-    if (w == nullptr) return bad("no window " + std::to_string(ident) + " on this panel");
-    drawn_at = fingerprint(*w);
-    {
-      std::lock_guard lock(frames_mutex);
-      const auto cached = frames.find({w->config.ident, night, hotspots});
-      if (cached != frames.end() && cached->second.fingerprint == drawn_at) {
-        return {200, cached->second.png, "image/png"};
-      }
-    }
-    PictureOptions picture;
-    picture.screen_width = options.screen_width;
-    picture.screen_height = options.screen_height;
-    picture.night = night;
-    picture.hotspots = hotspots;
-    const host::render::Options render =
-        picture_options(panel, w->config, night ? night_backgrounds : backgrounds, picture);
-    std::vector<std::string> warnings;
-    Reply reply{200, "", "image/png"};
-    reply.image = std::make_shared<const host::render::Image>(
-        host::render::render_window(host(), w->config.ident, bitmaps, render, warnings));
-    return reply;
-  }
-
-  Reply window_png(std::int64_t ident, bool night, bool hotspots) {
-    auto drawn_at = std::make_shared<std::uint64_t>(0);
-    Reply reply = on_host([=, this] { return window_frame(ident, night, hotspots, *drawn_at); });
-    if (reply.image == nullptr) return reply;
-    std::string error;
-    if (!host::render::png_bytes(*reply.image, reply.body, error)) {
-      return {500, json{{"error", error}}.dump()};
-    }
-    reply.image.reset();
-    std::lock_guard lock(frames_mutex);
-    frames[{static_cast<std::uint32_t>(ident), night, hotspots}] = {*drawn_at, reply.body};
-    return reply;
   }
 
   Reply click_request(std::int64_t ident, std::int64_t x, std::int64_t y, bool right,
@@ -622,7 +1202,7 @@ struct LiveServer::State {
     if (!host().window_open(w.config.ident)) {
       return bad("window " + std::to_string(ident) + " is not open");
     }
-    json reply = {{"cycle", cycle}};
+    json reply = {{"cycle", cycle.load()}};
     host::Placement* p = nullptr;
     std::string id;
     if (action == "drag" && press.placement != nullptr) {
@@ -708,8 +1288,7 @@ struct LiveServer::State {
       }
       recorder.action((open ? "open " : "close ") + std::to_string(w->config.ident));
       drain_events(nullptr);
-      stream.publish("window", {{"ident", w->config.ident}, {"open", open}});
-      publish_frames();
+      update_pictures();
     }
     if (!open && press.placement != nullptr && press.placement->window() == w->config.ident) {
       press = {};
@@ -767,10 +1346,188 @@ struct LiveServer::State {
     }
   }
 
+  // --- the encoder's thread (and a script's request, which brings the pictures up to date) ---
+
+  // Moves what changed into what was sent, and sends it to every page as PNG rectangles of one
+  // message. The host thread only waits for the copy.
+  void cut() {
+    std::lock_guard cutting(cut_mutex);
+    struct Part {
+      std::uint32_t ident;
+      Rect r;
+      host::render::Image pixels;
+    };
+    std::vector<Part> parts;
+    std::uint64_t number = 0;
+    {
+      std::lock_guard lock(pictures_mutex);
+      for (std::size_t k = 0; k < pictures.size(); ++k) {
+        Picture& picture = *pictures[k];
+        if (picture.dirty.empty()) continue;
+        const Rect r = picture.dirty;
+        picture.dirty = {};
+        host::render::Image part = crop(picture.now, r);
+        for (int y = 0; y < r.h; ++y) {
+          std::memcpy(
+              picture.sent.pixels.data() + static_cast<std::size_t>(r.y + y) * picture.width + r.x,
+              part.pixels.data() + static_cast<std::size_t>(y) * r.w,
+              static_cast<std::size_t>(r.w) * 4);
+        }
+        ++picture.version;
+        parts.push_back({windows[k].config.ident, r, std::move(part)});
+      }
+      if (parts.empty()) return;
+      number = ++cut_number;
+      cut_cycle = drawn_cycle;
+    }
+    // Nobody to send it to: the pages that come have it in their whole windows.
+    if (stream.count() == 0) return;
+    json rects = json::array();
+    for (const Part& part : parts) {
+      std::string png;
+      std::string error;
+      if (!host::render::png_bytes(part.pixels, png, error)) continue;
+      rects.push_back({{"ident", part.ident},
+                       {"x", part.r.x},
+                       {"y", part.r.y},
+                       {"w", part.r.w},
+                       {"h", part.r.h},
+                       {"png", base64(png)}});
+    }
+    const json message = {{"cut", number}, {"cycle", cut_cycle}, {"rects", rects}};
+    stream.publish_pictures("event: pictures\ndata: " + message.dump() + "\n\n", number);
+  }
+
+  void encode_loop() {
+    std::unique_lock lock(pictures_mutex);
+    while (!stopping) {
+      pictures_dirty.wait_for(lock, std::chrono::milliseconds(200));
+      if (stopping) break;
+      lock.unlock();
+      cut();
+      lock.lock();
+    }
+  }
+
+  // A window's picture as sent, as PNG: encoded once per version, whoever asks.
+  std::string sent_png(Picture& picture) {
+    std::lock_guard encoding(picture.png_mutex);
+    host::render::Image copy;
+    std::uint64_t version = 0;
+    {
+      std::lock_guard lock(pictures_mutex);
+      if (picture.png_version == picture.version) return picture.png;
+      copy = picture.sent;
+      version = picture.version;
+    }
+    std::string png;
+    std::string error;
+    if (!host::render::png_bytes(copy, png, error)) return {};
+    picture.png = png;
+    picture.png_version = version;
+    return png;
+  }
+
+  // A new page's (or a page that fell behind) whole windows: every window drawn so far as sent,
+  // as of a cut; the listener gets the cuts after it.
+  std::string whole_windows(Listener& listener) {
+    std::uint64_t number = 0;
+    std::uint64_t at_cycle = 0;
+    std::vector<std::size_t> drawn;
+    {
+      std::lock_guard cutting(cut_mutex);
+      std::lock_guard lock(pictures_mutex);
+      number = cut_number;
+      at_cycle = cut_cycle;
+      for (std::size_t k = 0; k < pictures.size(); ++k) {
+        if (pictures[k]->drawn) drawn.push_back(k);
+      }
+      std::lock_guard inner(listener.mutex);
+      listener.from = number + 1;
+      listener.resync = false;
+    }
+    json list = json::array();
+    for (std::size_t k : drawn) {
+      // Encoded from `sent` of this cut or a later one: a later cut only repeats what it has.
+      const std::string png = sent_png(*pictures[k]);
+      list.push_back({{"ident", windows[k].config.ident},
+                      {"x", 0},
+                      {"y", 0},
+                      {"w", pictures[k]->width},
+                      {"h", pictures[k]->height},
+                      {"png", base64(png)}});
+    }
+    const json message = {{"cut", number}, {"cycle", at_cycle}, {"rects", list}};
+    return "event: whole\ndata: " + message.dump() + "\n\n";
+  }
+
+  // --- server threads ---
+
+  Reply window_png(std::int64_t ident, bool night, bool hotspots) {
+    asked_at = Clock::now().time_since_epoch().count();
+    std::size_t index = windows.size();
+    for (std::size_t k = 0; k < windows.size(); ++k) {
+      if (windows[k].config.ident == ident) index = k;
+    }
+    if (index == windows.size())
+      return bad("no window " + std::to_string(ident) + " on this panel");
+    if (!night && !hotspots) {
+      // The host draws only what changed since it last drew; the encoding is this thread's.
+      Reply drawn = on_host([this] {
+        update_pictures(true);
+        return Reply{};
+      });
+      if (drawn.status != 200) return drawn;
+      cut();
+      std::string png = sent_png(*pictures[index]);
+      if (png.empty()) return {500, json{{"error", "the picture could not be encoded"}}.dump()};
+      return {200, std::move(png), "image/png"};
+    }
+    auto drawn_at = std::make_shared<std::uint64_t>(0);
+    Reply reply = on_host([=, this] { return window_frame(ident, night, hotspots, *drawn_at); });
+    if (reply.image == nullptr) return reply;
+    std::string error;
+    if (!host::render::png_bytes(*reply.image, reply.body, error)) {
+      return {500, json{{"error", error}}.dump()};
+    }
+    reply.image.reset();
+    std::lock_guard lock(frames_mutex);
+    frames[{static_cast<std::uint32_t>(ident), night, hotspots}] = {*drawn_at, Clock::now(),
+                                                                    reply.body};
+    return reply;
+  }
+
+  // A night or hotspots picture of the whole window, drawn on the host thread: the last one when
+  // nothing changed since or when it is recent, so that scripts asking often cost the host
+  // little.
+  Reply window_frame(std::int64_t ident, bool night, bool hotspots, std::uint64_t& drawn_at) {
+    WindowInfo* w = window(ident);
+    if (w == nullptr) return bad("no window " + std::to_string(ident) + " on this panel");
+    drawn_at = fingerprint(*w);
+    {
+      std::lock_guard lock(frames_mutex);
+      const auto cached = frames.find({w->config.ident, night, hotspots});
+      if (cached != frames.end() && (cached->second.fingerprint == drawn_at ||
+                                     Clock::now() - cached->second.drawn_at < VARIANT_EVERY)) {
+        return {200, cached->second.png, "image/png"};
+      }
+    }
+    const host::render::Options render = render_options(w->config, night, hotspots);
+    std::vector<std::string> warnings;
+    Reply reply{200, "", "image/png"};
+    reply.image = std::make_shared<const host::render::Image>(
+        host::render::render_window(host(), w->config.ident, bitmaps, render, warnings));
+    return reply;
+  }
+
   static void send(httplib::Response& response, const Reply& reply) {
     response.status = reply.status;
     response.set_content(reply.body, reply.type.c_str());
     response.set_header("Cache-Control", "no-store");
+  }
+
+  static Reply refuse(int status, const std::string& message) {
+    return {status, json{{"error", message}}.dump()};
   }
 
   // Runs a handler that may refuse its request before it reaches the host.
@@ -785,54 +1542,150 @@ struct LiveServer::State {
     };
   }
 
-  // DNS rebinding: a page of another site that resolves its own name to this address must not
-  // reach the panel, so the Host names exactly what was served, and so does Origin when given.
-  bool allowed(const httplib::Request& request) const {
-    if (!served(request.get_header_value("Host"))) return false;
-    if (!request.has_header("Origin")) return true;
-    const std::string origin = request.get_header_value("Origin");
-    return origin.rfind("http://", 0) == 0 && served(origin.substr(7));
+  static std::size_t header_count(const httplib::Request& request, const char* name) {
+    return request.get_header_value_count(name);
   }
 
-  // Served on every address (0.0.0.0, ::), the machine is named by any of its addresses: an
-  // address literal with the served port is the served address. A name still is not, since a
-  // rebinding page can only bring a name of its own.
-  bool served(const std::string& authority) const {
-    for (const std::string& a : allowed_hosts) {
-      if (authority == a) return true;
+  std::string cookie_token(const httplib::Request& request) const {
+    const std::string cookies = request.get_header_value("Cookie");
+    const std::string key = "bench_token=";
+    for (std::size_t at = 0; at < cookies.size();) {
+      while (at < cookies.size() && (cookies[at] == ' ' || cookies[at] == ';')) ++at;
+      const std::size_t end = std::min(cookies.find(';', at), cookies.size());
+      if (cookies.compare(at, key.size(), key) == 0) {
+        return cookies.substr(at + key.size(), end - at - key.size());
+      }
+      at = end;
     }
-    if (options.listen != "0.0.0.0" && options.listen != "::") return false;
-    const std::string suffix = ":" + std::to_string(port);
-    if (authority.size() <= suffix.size() || !authority.ends_with(suffix)) return false;
-    std::string name = authority.substr(0, authority.size() - suffix.size());
-    in6_addr address{};
-    if (::inet_pton(AF_INET, name.c_str(), &address) == 1) return true;
-    return name.size() > 2 && name.front() == '[' && name.back() == ']' &&
-           ::inet_pton(AF_INET6, name.substr(1, name.size() - 2).c_str(), &address) == 1;
+    return {};
+  }
+
+  bool has_token(const httplib::Request& request) const {
+    return same_secret(request.get_header_value("X-Bench-Token"), secret) ||
+           same_secret(cookie_token(request), secret);
+  }
+
+  // What every request must pass before it is read further: one Host and at most one Origin,
+  // both this server's own addresses (a page of another site that resolves its own name to this
+  // address must not reach the panel, nor a page served from another address of this machine);
+  // bodies sent with their length, within the limit, as JSON; and beyond loopback, the secret.
+  std::optional<Reply> refused(const httplib::Request& request) const {
+    if (header_count(request, "Host") != 1) return refuse(400, "one Host header is required");
+    if (header_count(request, "Origin") > 1) return refuse(400, "more than one Origin header");
+    if (header_count(request, "Content-Length") > 1 ||
+        header_count(request, "Transfer-Encoding") > 1) {
+      return refuse(400, "more than one Content-Length or Transfer-Encoding header");
+    }
+    if (!served(request.get_header_value("Host"))) {
+      return refuse(403, "this bench serves only its own address");
+    }
+    if (request.has_header("Origin")) {
+      const std::string origin = request.get_header_value("Origin");
+      if (origin.rfind("http://", 0) != 0 || !served(origin.substr(7))) {
+        return refuse(403, "this bench serves only pages of its own address");
+      }
+    }
+    // What the browser says of where a request comes from: only this server's page, or the
+    // user typing the address. (An empty Origin header reaches no handler: the HTTP library
+    // drops headers without a value, so it reads as none, and what a request without an Origin
+    // may do beyond loopback needs the token.)
+    const std::string site = request.get_header_value("Sec-Fetch-Site");
+    if (!site.empty() && site != "same-origin" && site != "none") {
+      return refuse(403, "this bench serves only pages of its own address");
+    }
+    if (request.has_header("Transfer-Encoding")) {
+      return refuse(411, "a body is sent with its Content-Length");
+    }
+    if (request.method != "GET" && request.method != "HEAD") {
+      const std::string length = request.get_header_value("Content-Length");
+      std::size_t n = 0;
+      const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), n);
+      if (!length.empty() && (error != std::errc() || end != length.data() + length.size())) {
+        return refuse(400, "Content-Length is not a number");
+      }
+      if (n > MAX_BODY) {
+        return refuse(413, "bodies are at most " + std::to_string(MAX_BODY) + " bytes");
+      }
+      std::string type = request.get_header_value("Content-Type");
+      type = type.substr(0, type.find(';'));
+      while (!type.empty() && type.back() == ' ') type.pop_back();
+      if (type != "application/json") return refuse(415, "bodies are application/json");
+    }
+    if (beyond_loopback && !has_token(request) &&
+        !(request.path == "/" && same_secret(request.get_param_value("token"), secret))) {
+      return refuse(401,
+                    "this bench answers only with its token: open the address it printed, with "
+                    "?token=");
+    }
+    return std::nullopt;
+  }
+
+  bool served(const std::string& authority) const {
+    return std::find(served_hosts.begin(), served_hosts.end(), authority) != served_hosts.end();
   }
 
   void routes() {
     server.set_payload_max_length(MAX_BODY);
-    server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    server.new_task_queue = [] { return new httplib::ThreadPool(THREADS); };
     server.set_keep_alive_timeout(2);
+    // The page runs its own script and style sheet only, and in no other site's frame.
+    server.set_default_headers(
+        {{"Content-Security-Policy",
+          "default-src 'none'; script-src 'self'; worker-src 'self'; style-src 'self'; "
+          "img-src 'self' blob: data:; media-src 'self'; connect-src 'self'; "
+          "frame-ancestors 'none'; base-uri 'none'; form-action 'none'"},
+         {"X-Frame-Options", "DENY"},
+         {"X-Content-Type-Options", "nosniff"},
+         {"Referrer-Policy", "no-referrer"}});
     server.set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
-          if (allowed(request)) return httplib::Server::HandlerResponse::Unhandled;
-          send(response, {403, json{{"error", "this bench serves only its own address"}}.dump()});
-          return httplib::Server::HandlerResponse::Handled;
+          if (const std::optional<Reply> refusal = refused(request)) {
+            send(response, *refusal);
+            response.set_header("Connection", "close");
+            return httplib::Server::HandlerResponse::Handled;
+          }
+          deadlines->request_began(request.remote_addr + ":" + std::to_string(request.remote_port),
+                                   request.path == "/api/stream");
+          return httplib::Server::HandlerResponse::Unhandled;
         });
+    server.set_logger([this](const httplib::Request& request, const httplib::Response&) {
+      deadlines->request_ended(request.remote_addr + ":" + std::to_string(request.remote_port));
+    });
     for (const Asset& asset : serve_assets()) {
-      const std::string path =
-          std::string(asset.name) == "index.html" ? "/" : "/" + std::string(asset.name);
       const std::string name = asset.name;
+      const bool index = name == "index.html";
+      const std::string path = index ? "/" : "/" + name;
       const char* type = name.ends_with(".html")  ? "text/html; charset=utf-8"
                          : name.ends_with(".css") ? "text/css"
+                         : name.ends_with(".svg") ? "image/svg+xml"
                                                   : "text/javascript";
-      const std::string body(reinterpret_cast<const char*>(asset.data), asset.size);
-      server.Get(path, [body, type](const httplib::Request&, httplib::Response& response) {
+      std::string body(reinterpret_cast<const char*>(asset.data), asset.size);
+      if (index) {
+        // The page's own requests carry the token; no other page is given it.
+        const std::string marker = "BENCH_TOKEN";
+        const std::size_t at = body.find(marker);
+        if (at != std::string::npos) body.replace(at, marker.size(), secret);
+      }
+      server.Get(path, [this, body, type, index](const httplib::Request& request,
+                                                 httplib::Response& response) {
+        if (index && request.has_param("token")) {
+          // The token leaves the address bar for a cookie that only this server's pages send.
+          response.status = 303;
+          response.set_header("Location", "/");
+          response.set_header("Set-Cookie",
+                              "bench_token=" + secret + "; Path=/; HttpOnly; SameSite=Strict");
+          return;
+        }
         response.set_content(body, type);
+        response.set_header("Cache-Control", "no-store");
       });
     }
+    // Answered without the host: whether the bench is there, and how many streams it sends.
+    server.Get("/api/status", [this](const httplib::Request&, httplib::Response& response) {
+      send(response, ok({{"cycle", cycle.load()},
+                         {"streams", stream.count()},
+                         {"simulation", options.simulation}}));
+    });
     server.Get("/api/panel", checked([this](const httplib::Request&) {
                  return on_host([this] { return panel_json(); });
                }));
@@ -844,21 +1697,38 @@ struct LiveServer::State {
                }));
     server.Get("/api/stream", [this](const httplib::Request&, httplib::Response& response) {
       auto listener = stream.subscribe();
+      if (listener == nullptr) {
+        send(response, refuse(503, "this bench serves at most " + std::to_string(MAX_STREAMS) +
+                                       " streams at once, one per browser"));
+        return;
+      }
       response.set_header("Cache-Control", "no-store");
       response.set_chunked_content_provider(
           "text/event-stream",
-          [this, listener](std::size_t, httplib::DataSink& sink) {
+          [this, listener, first = true](std::size_t, httplib::DataSink& sink) mutable {
             std::string out;
+            bool resync = false;
             {
               std::unique_lock lock(listener->mutex);
-              listener->ready.wait_for(lock, std::chrono::seconds(5), [&] {
-                return !listener->queue.empty() || listener->closed;
-              });
+              if (!first) {
+                listener->ready.wait_for(lock, std::chrono::seconds(2), [&] {
+                  return !listener->queue.empty() || listener->closed || listener->resync;
+                });
+              }
               if (listener->closed) return false;
-              // Nothing to say: a comment, so that a browser that went away is found out.
-              if (listener->queue.empty()) out = ": idle\n\n";
+              resync = first || listener->resync;
+              // Nothing to say: that the bench is alive, which also finds a browser gone.
+              if (listener->queue.empty() && !resync) {
+                out = "event: alive\ndata: {\"cycle\":" + std::to_string(cycle.load()) + "}\n\n";
+              }
               for (const std::string& message : listener->queue) out += message;
               listener->queue.clear();
+              listener->bytes = 0;
+            }
+            if (resync) {
+              // Whole windows, then the cuts after them (the events queued before go first).
+              out += whole_windows(*listener);
+              first = false;
             }
             return sink.write(out.data(), out.size());
           },
@@ -950,12 +1820,15 @@ struct LiveServer::State {
       throw std::runtime_error("cannot listen on " + options.listen + " port " +
                                std::to_string(options.port));
     }
-    const std::string address =
-        options.listen.find(':') != std::string::npos ? "[" + options.listen + "]" : options.listen;
-    allowed_hosts.push_back(address + ":" + std::to_string(port));
-    if (options.listen == "127.0.0.1" || options.listen == "::1") {
-      allowed_hosts.push_back("localhost:" + std::to_string(port));
+    beyond_loopback = !loopback(options.listen);
+    const std::string suffix = ":" + std::to_string(port);
+    for (const std::string& a : machine_addresses(options.listen)) {
+      served_hosts.push_back(a + suffix);
+      urls.push_back("http://" + a + suffix + "/" + (beyond_loopback ? "?token=" + secret : ""));
+      if (a == "127.0.0.1" || a == "[::1]") served_hosts.push_back("localhost" + suffix);
     }
+    deadlines =
+        std::make_unique<Deadlines>(port, std::chrono::milliseconds(options.request_deadline_ms));
   }
 };
 
@@ -964,6 +1837,7 @@ LiveServer::LiveServer(const ServeOptions& options) : state_(std::make_unique<St
   state_->load();
   state_->routes();
   state_->bind();
+  state_->encoder = std::thread([s = state_.get()] { s->encode_loop(); });
   state_->server_thread = std::thread([s = state_.get()] { s->server.listen_after_bind(); });
 }
 
@@ -972,6 +1846,9 @@ LiveServer::~LiveServer() {
   state_->stream.close_all();
   state_->server.stop();
   if (state_->server_thread.joinable()) state_->server_thread.join();
+  state_->pictures_dirty.notify_all();
+  if (state_->encoder.joinable()) state_->encoder.join();
+  state_->deadlines.reset();
   // The host goes with the state: every window still open closes (service 12 to each of its
   // gauges) and the modules are unloaded.
 }
@@ -986,7 +1863,11 @@ std::vector<std::string> LiveServer::messages() const {
   return out;
 }
 
-std::string LiveServer::address() const { return "http://" + state_->allowed_hosts.front() + "/"; }
+std::string LiveServer::address() const { return state_->urls.front(); }
+
+std::vector<std::string> LiveServer::addresses() const { return state_->urls; }
+
+std::string LiveServer::token() const { return state_->secret; }
 
 void LiveServer::stop() {
   {
@@ -994,6 +1875,7 @@ void LiveServer::stop() {
     state_->stopping = true;
   }
   state_->queue_ready.notify_all();
+  state_->pictures_dirty.notify_all();
 }
 
 void LiveServer::run(const std::atomic<bool>* interrupted) {
@@ -1045,8 +1927,9 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   for (const std::string& m : server->messages()) err << m << "\n";
   std::signal(SIGINT, on_interrupt);
   std::signal(SIGTERM, on_interrupt);
-  out << "serving " << options.panel << " at " << server->address() << " (Ctrl-C ends)"
-      << std::endl;
+  const std::vector<std::string> urls = server->addresses();
+  out << "serving " << options.panel << " at " << urls.front() << " (Ctrl-C ends)" << std::endl;
+  for (std::size_t i = 1; i < urls.size(); ++i) out << "  also at " << urls[i] << std::endl;
   server->run(&interrupted);
   server.reset();
   out << "stopped: the panel's windows closed, the modules unloaded" << std::endl;

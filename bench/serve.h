@@ -20,6 +20,12 @@ struct ServeOptions {
   std::string listen = "127.0.0.1";
   int port = 8018;  // 0: a free one
   bool simulation = true;
+  // What the pilot does once the panel is up, as `demo` does it; empty: PANEL.cockpit beside the
+  // panel when there is one.
+  std::string cockpit;
+  // How long a connection may take to send a request's headers and body (and, kept alive, the
+  // next one's) before it is cut.
+  int request_deadline_ms = 10000;
   ModuleResolver resolver = find_module;
   std::vector<std::string> gauge_dirs;  // --gauges DIR
   std::string aircraft;                 // --aircraft DIR
@@ -45,8 +51,13 @@ class LiveServer {
   int port() const;
   // The panel's warnings and errors, "FILE:LINE: warning: ...".
   std::vector<std::string> messages() const;
-  // "http://127.0.0.1:8018/"
+  // "http://127.0.0.1:8018/"; listening beyond loopback, with "?token=SECRET".
   std::string address() const;
+  // Every address the page can be reached at, with the token when one is required.
+  std::vector<std::string> addresses() const;
+  // The secret of this server: required with every request when listening beyond loopback
+  // (as the X-Bench-Token header or the cookie the page gets), handed only to its own page.
+  std::string token() const;
 
   // Runs the host at 18 panel cycles a second and serves until stop() or until `interrupted`
   // turns true; then the server stops and the panel's windows close.

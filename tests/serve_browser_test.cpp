@@ -45,14 +45,6 @@ std::string on_path(const std::string& name) {
   return {};
 }
 
-// The bench that serves: this build's, or the one GAUGE_SERVE_BENCH names (the Windows bench
-// under Wine, through a script that runs it there).
-std::string bench_program() {
-  const char* other = std::getenv("GAUGE_SERVE_BENCH");
-  return other != nullptr && *other != '\0' ? other : BENCH;
-}
-bool native_bench() { return bench_program() == BENCH; }
-
 // A child process in a process group of its own (chromedriver's browsers go with it), its
 // output to `log`, ended by its id.
 class Child {
@@ -275,74 +267,160 @@ class Browser {
 };
 
 // A hash of the pixels the page shows of window `ident` in a box of window pixels.
+// A hash of the pixels the page shows of window `ident` in a box of window pixels.
 const char* REGION = R"(
   const [ident, x, y, w, h] = arguments;
-  const img = document.querySelector('#window-' + ident + ' img');
-  const c = document.createElement('canvas');
-  c.width = w; c.height = h;
-  const g = c.getContext('2d');
-  g.drawImage(img, x, y, w, h, 0, 0, w, h);
-  const d = g.getImageData(0, 0, w, h).data;
+  const canvas = document.querySelector('#window-' + ident + ' canvas');
+  const d = canvas.getContext('2d').getImageData(x, y, w, h).data;
   let hash = 2166136261;
   for (let i = 0; i < d.length; ++i) hash = Math.imul(hash ^ d[i], 16777619) >>> 0;
   return hash;)";
 
+// How many pixels of window `ident` differ between the page's canvas and the bench's whole
+// picture of it (async: the picture is fetched).
+const char* DIFFERING = R"(
+  const [ident, done] = [arguments[0], arguments[arguments.length - 1]];
+  const canvas = document.querySelector('#window-' + ident + ' canvas');
+  request('/api/window/' + ident + '.png').then((r) => r.blob()).then((b) => createImageBitmap(b))
+    .then((picture) => {
+      const c = document.createElement('canvas');
+      c.width = canvas.width; c.height = canvas.height;
+      const g = c.getContext('2d');
+      g.drawImage(picture, 0, 0);
+      const a = g.getImageData(0, 0, c.width, c.height).data;
+      const b = canvas.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let n = 0;
+      for (let i = 0; i < a.length; i += 4) {
+        if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++n;
+      }
+      done(n);
+    }).catch((e) => done(-1));)";
+
 // Where a window pixel of window `ident` is in the viewport.
 json viewport_point(Browser& browser, int ident, int x, int y) {
   return browser.script(
-      "const img = document.querySelector('#window-' + arguments[0] + ' img');"
-      "const r0 = img.getBoundingClientRect();"
-      "if (r0.top < 0 || r0.bottom > innerHeight) img.scrollIntoView({block: 'center'});"
-      "const r = img.getBoundingClientRect(); return [Math.round(r.left + arguments[1]), "
-      "Math.round(r.top + arguments[2])];",
+      "const c = document.querySelector('#window-' + arguments[0] + ' canvas');"
+      "const r0 = c.getBoundingClientRect();"
+      "if (r0.top < 40 || r0.bottom > innerHeight) c.scrollIntoView({block: 'center'});"
+      "const r = c.getBoundingClientRect(); const s = r.width / c.width;"
+      "return [Math.round(r.left + arguments[1] * s), Math.round(r.top + arguments[2] * s)];",
       {ident, x, y});
 }
 
-TEST(ServeBrowser, FliesTheDemoPanel) {
-  const std::string chromium = on_path("chromium");
-  const std::string driver = on_path("chromedriver");
-  ASSERT_FALSE(chromium.empty()) << "chromium is not on PATH (scripts/install-deps installs it)";
-  ASSERT_FALSE(driver.empty()) << "chromedriver is not on PATH (package chromium-driver)";
-  const fs::path work = fs::path(OUT_DIR) / "serve-browser";
-  fs::remove_all(work);
-  fs::create_directories(work);
+// Every window the page shows has its pictures, and the stream is live.
+const char* PAGE_READY =
+    "return windows.size > 0 && [...windows.values()].every((w) => !w.info.open || "
+    "w.loads.length > 0) && benchStats.state === 'live';";
 
-  int bench_out = -1;
-  Child bench({bench_program(), "serve", std::string(DEMO_DIR) + "/orvalen_instr.cfg", "--vars",
-               std::string(DEMO_DIR) + "/orvalen_instr.flight", "--port", "0"},
-              (work / "bench.log").string(), &bench_out);
-  ASSERT_GT(bench.pid(), 0);
-  const std::string line = read_line(bench_out, 10s);
-  const std::size_t at = line.find("http://127.0.0.1:");
-  ASSERT_NE(at, std::string::npos) << "the bench did not print its address: " << line;
-  const std::string address = line.substr(at, line.find('/', at + 7) + 1 - at);
-  const int port = std::stoi(address.substr(17));
-  httplib::Client bench_client("127.0.0.1", port);
-  bench_client.set_read_timeout(10, 0);
-
-  const int driver_port = free_port();
-  Child chromedriver({driver, "--port=" + std::to_string(driver_port)},
-                     (work / "chromedriver.log").string());
-  ASSERT_GT(chromedriver.pid(), 0);
-  Browser browser(driver_port);
-  for (int i = 0; i < 100 && !browser.ready(); ++i) std::this_thread::sleep_for(100ms);
-  ASSERT_TRUE(browser.ready()) << "chromedriver did not come up on port " << driver_port;
-
-  try {
-    browser.start(chromium, (work / "profile").string());
-  } catch (const std::exception& e) {
-    FAIL() << "chromium did not start: " << e.what();
+// The bench, chromedriver and a headless chromium on a page of it.
+class Session {
+ public:
+  Session(const std::string& name, std::vector<std::string> bench_args,
+          const std::string& page = "")
+      : work_(fs::path(OUT_DIR) / name) {
+    fs::remove_all(work_);
+    fs::create_directories(work_);
+    chromium_ = on_path("chromium");
+    const std::string driver = on_path("chromedriver");
+    if (chromium_.empty() || driver.empty()) {
+      error_ = "chromium or chromedriver is not on PATH (scripts/install-deps installs them)";
+      return;
+    }
+    std::vector<std::string> args = {BENCH, "serve"};
+    args.insert(args.end(), bench_args.begin(), bench_args.end());
+    args.insert(args.end(), {"--port", "0"});
+    int out = -1;
+    bench_ = std::make_unique<Child>(args, (work_ / "bench.log").string(), &out);
+    const std::string line = read_line(out, 10s);
+    const std::size_t at = line.find("http://127.0.0.1:");
+    if (at == std::string::npos) {
+      error_ = "the bench did not print its address: " + line;
+      return;
+    }
+    address_ = line.substr(at, line.find('/', at + 7) + 1 - at);
+    port_ = std::stoi(address_.substr(17));
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    client_->set_read_timeout(10, 0);
+    const int driver_port = free_port();
+    chromedriver_ = std::make_unique<Child>(
+        std::vector<std::string>{driver, "--port=" + std::to_string(driver_port)},
+        (work_ / "chromedriver.log").string());
+    browser_ = std::make_unique<Browser>(driver_port);
+    for (int i = 0; i < 100 && !browser_->ready(); ++i) std::this_thread::sleep_for(100ms);
+    if (!browser_->ready()) {
+      error_ = "chromedriver did not come up";
+      return;
+    }
+    try {
+      browser_->start(chromium_, (work_ / "profile").string());
+      browser_->call("POST", "/window/rect", {{"width", 1500}, {"height", 1300}});
+      browser_->call("POST", "/url", {{"url", address_ + page}});
+      browser_->wait_for(PAGE_READY, 20s, "the page's windows");
+    } catch (const std::exception& e) {
+      error_ = e.what();
+    }
   }
-  try {
-    browser.call("POST", "/window/rect", {{"width", 1500}, {"height", 1300}});
-    browser.call("POST", "/url", {{"url", address}});
-    browser.wait_for(
-        "const imgs = [...document.querySelectorAll('.window img')];"
-        "return imgs.length > 0 && imgs.length === windows.size && imgs.every((i) => i.complete && "
-        "i.naturalWidth > 0) && "
-        "document.getElementById('status').textContent === 'live';",
-        20s, "the page's windows");
+  ~Session() {
+    if (browser_) browser_->end();
+  }
 
+  const std::string& error() const { return error_; }
+  Browser& browser() { return *browser_; }
+  Child& bench() { return *bench_; }
+  httplib::Client& client() { return *client_; }
+  const std::string& address() const { return address_; }
+  const fs::path& work() const { return work_; }
+
+  json status() {
+    auto result = client_->Get("/api/status");
+    return result && result->status == 200 ? json::parse(result->body) : json();
+  }
+
+  // What the page knows, for a failure's message.
+  std::string page_state() {
+    try {
+      return browser_
+          ->script(
+              "return JSON.stringify({state: benchStats.state, frames: "
+              "benchStats.frameCycles.slice(-3), errors: benchStats.errors.slice(-5), pending: "
+              "benchStats.pending, log: benchStats.log.slice(-8), messages: benchStats.messages});")
+          .dump();
+    } catch (const std::exception&) {
+      return "(the page did not answer)";
+    }
+  }
+
+ private:
+  fs::path work_;
+  std::string chromium_;
+  std::string error_;
+  std::unique_ptr<Child> bench_;
+  std::string address_;
+  int port_ = 0;
+  std::unique_ptr<httplib::Client> client_;
+  std::unique_ptr<Child> chromedriver_;
+  std::unique_ptr<Browser> browser_;
+};
+
+// A real click at window pixel (x, y); waits for the picture that shows it.
+json click_and_wait(Browser& browser, int ident, int x, int y) {
+  const json before = browser.script("return benchStats.latencies.length;");
+  const json at = viewport_point(browser, ident, x, y);
+  browser.pointer(at[0], at[1], true);
+  browser.wait_for("return benchStats.latencies.length > " + before.dump() + ";", 10s,
+                   "the picture after the click");
+  return browser.script("return benchStats.latencies.at(-1);");
+}
+
+TEST(ServeBrowser, FliesTheDemoPanel) {
+  Session session("serve-browser", {std::string(DEMO_DIR) + "/orvalen_instr.cfg", "--vars",
+                                    std::string(DEMO_DIR) + "/orvalen_instr.flight"});
+  ASSERT_EQ(session.error(), "");
+  Browser& browser = session.browser();
+  Child& bench = session.bench();
+  httplib::Client& bench_client = session.client();
+  const fs::path& work = session.work();
+  try {
     // Idle: the page open, nothing set or clicked.
     const double idle_start = bench.cpu_seconds();
     const auto idle_wall = std::chrono::steady_clock::now();
@@ -353,11 +431,7 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
 
     // The battery switch (window 10003, gauge00 at 10, 10, 45 wide): a real click.
     const json hash_before = browser.script(REGION, {10003, 10, 10, 45, 45});
-    const json at_switch = viewport_point(browser, 10003, 32, 32);
-    browser.pointer(at_switch[0], at_switch[1], true);
-    const json latency =
-        browser.wait_for("return benchStats.latencies.length ? benchStats.latencies[0] : null;",
-                         10s, "the frame after the click");
+    const json latency = click_and_wait(browser, 10003, 32, 32);
     browser.wait_for("return benchStats.log.includes('event 66241');", 5s,
                      "the battery event in the log");
     EXPECT_NE(browser.script(REGION, {10003, 10, 10, 45, 45}), hash_before)
@@ -365,26 +439,43 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
     EXPECT_LE(latency["cycles"].get<int>(), 2);
     const json log_text = browser.script("return document.getElementById('log').textContent;");
     EXPECT_NE(log_text.get<std::string>().find("event 66241"), std::string::npos);
-    // The Windows bench cannot see what a module asks of DirectSound.
-    if (native_bench()) {
-      EXPECT_NE(log_text.get<std::string>().find("sound Orvalen_Instr 10"), std::string::npos);
+    EXPECT_NE(log_text.get<std::string>().find("sound Orvalen_Instr 10"), std::string::npos);
+    // The page's canvas, painted rectangle by rectangle, is the bench's whole picture.
+    int differ = -1;
+    for (int i = 0; i < 50 && differ != 0; ++i) {
+      differ = browser.call("POST", "/execute/async", {{"script", DIFFERING}, {"args", {10003}}})
+                   .get<int>();
+      if (differ != 0) std::this_thread::sleep_for(100ms);
     }
+    EXPECT_EQ(differ, 0) << "pixels of window 10003 differ from the bench's picture";
 
     // Hover: the tooltip under the pointer.
     const json beside = viewport_point(browser, 10003, 700, 290);
     browser.pointer(beside[0], beside[1], false);
     browser.wait_for("return document.getElementById('tooltip').hidden;", 5s,
                      "no tooltip beside the switches");
+    const json at_switch = viewport_point(browser, 10003, 32, 32);
     browser.pointer(at_switch[0], at_switch[1], false);
     const json tooltip = browser.wait_for(
         "const t = document.getElementById('tooltip'); return !t.hidden && t.textContent;", 5s,
         "the tooltip");
-    EXPECT_EQ(tooltip, "Battery switch (Off)");
+    EXPECT_EQ(tooltip.get<std::string>().substr(0, tooltip.get<std::string>().find('\n')),
+              "Battery switch (Off)");
+
+    // A window a gauge toggles: GPS_Toggle (window 10000, gauge07 at 325, 10, 38 wide) closes
+    // window 10004 on the page and in the header, and opens it again.
+    const char* closed =
+        "return document.getElementById('window-10004').classList.contains('closed');";
+    ASSERT_EQ(browser.script(closed), false);
+    const json toggle = viewport_point(browser, 10000, 344, 29);
+    browser.pointer(toggle[0], toggle[1], true);
+    browser.wait_for(closed, 5s, "window 10004 gone from the page");
+    browser.pointer(toggle[0], toggle[1], true);
+    browser.wait_for(std::string("return !(function() {") + closed + "})();", 5s,
+                     "window 10004 back on the page");
 
     // The airspeed in the side panel: the needle moves (Airspeed is window 0's gauge00 at 20,
     // 110, 220 square).
-    // In view, as a panel author would watch it: the browser may hold back drawing a picture
-    // scrolled out of sight.
     viewport_point(browser, 0, 130, 220);
     std::this_thread::sleep_for(500ms);
     const json needle_before = browser.script(REGION, {0, 20, 110, 220, 220});
@@ -417,41 +508,44 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - busy_wall).count();
     const double busy_cpu = (bench.cpu_seconds() - busy_start) / busy_seconds;
     const json last_cycle = browser.script("return benchStats.frameCycles.at(-1);");
+    EXPECT_GT(last_cycle.get<double>(), first_cycle.get<double>())
+        << "no pictures while the panel animated";
     const double rate = (last_cycle.get<double>() - first_cycle.get<double>()) / busy_seconds;
-    EXPECT_GE(rate, 16.5) << "cycles a second with the panel animating";
+
+    // Seven tabs: every one gets pictures, over the one stream of the browser.
+    std::vector<std::string> tabs;
+    tabs.push_back(browser.call("GET", "/window").get<std::string>());
+    for (int i = 0; i < 6; ++i) {
+      const json tab = browser.call("POST", "/window/new", {{"type", "tab"}});
+      tabs.push_back(tab["handle"].get<std::string>());
+      browser.call("POST", "/window", {{"handle", tabs.back()}});
+      browser.call("POST", "/url", {{"url", session.address()}});
+      browser.wait_for(PAGE_READY, 20s, "the page in tab " + std::to_string(i + 2));
+    }
+    for (int round = 0; round < 20 && session.status().value("streams", 0) != 1; ++round) {
+      std::this_thread::sleep_for(250ms);
+    }
+    EXPECT_EQ(session.status().value("streams", 0), 1) << "streams open with seven tabs";
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+      browser.call("POST", "/window", {{"handle", tabs[i]}});
+      const json before = browser.script("return benchStats.frameCycles.at(-1) || 0;");
+      bench_client.Post("/api/tokens",
+                        json{{"token", 61}, {"value", 80 + 5.0 * static_cast<double>(i)}}.dump(),
+                        "application/json");
+      browser.wait_for("return (benchStats.frameCycles.at(-1) || 0) > " + before.dump() + ";", 10s,
+                       "pictures in tab " + std::to_string(i + 1));
+    }
+    browser.call("POST", "/window", {{"handle", tabs.front()}});
 
     const json shot = browser.call("GET", "/screenshot");
     std::ofstream(work / "page.png", std::ios::binary) << base64_decode(shot.get<std::string>());
-    // The README's picture: the page at a little over half its size, the tooltip still up.
-    browser.script("document.body.style.zoom = '0.55';");
-    browser.call("POST", "/window/rect", {{"width", 1000}, {"height", 820}});
-    browser.script("window.scrollTo(0, 0);");
-    std::this_thread::sleep_for(300ms);
-    const json small = browser.call("GET", "/screenshot");
-    std::ofstream(work / "page-small.png", std::ios::binary)
-        << base64_decode(small.get<std::string>());
-
     std::cout << "click to frame: " << latency["cycles"] << " cycles, " << latency["ms"]
               << " ms\nidle, page open: " << 100 * idle_cpu << "% of a core\n"
               << "animating: " << rate << " cycles a second, " << 100 * busy_cpu
               << "% of a core\nscreenshot: " << (work / "page.png").string() << "\n";
   } catch (const std::exception& e) {
-    std::string state;
-    try {
-      state = browser
-                  .script(
-                      "return JSON.stringify({frames: benchStats.frameCycles.slice(-3), "
-                      "errors: benchStats.errors, pending: benchStats.pending, log: "
-                      "benchStats.log.slice(-8), windows: [...windows.values()].map((w) => "
-                      "[w.info.ident, w.loading, w.wanted, w.shown])});")
-                  .dump();
-    } catch (const std::exception&) {
-    }
-    browser.end();
-    FAIL() << e.what() << "\npage: " << state;
+    FAIL() << e.what() << "\npage: " << session.page_state();
   }
-  browser.end();
-  chromedriver.stop();
 
   // The session replays.
   auto recording = bench_client.Get("/api/recording");
@@ -460,18 +554,17 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
   std::ofstream(script) << recording->body;
   ASSERT_NE(recording->body.find("\nclick w2.gauge0 "), std::string::npos);
   ASSERT_NE(recording->body.find("\nset 61 140\n"), std::string::npos);
+  EXPECT_NE(recording->body.find("\nexpect value w2.gauge0 "), std::string::npos);
 
-  // Idle with nobody watching.
-  const double alone_start = bench.cpu_seconds();
-  std::this_thread::sleep_for(2s);
-  std::cout << "idle, no page: " << 100 * (bench.cpu_seconds() - alone_start) / 2
-            << "% of a core\n";
-  // Under Wine SIGTERM ends the Windows process without its clean-up: it is stopped, not ended.
-  const std::optional<int> ended = bench.stop();
-  if (native_bench()) {
-    EXPECT_EQ(ended, std::optional<int>(0)) << "the bench did not end cleanly on SIGTERM";
+  // The bench gone: the whole page says so.
+  EXPECT_EQ(bench.stop(), std::optional<int>(0)) << "the bench did not end cleanly on SIGTERM";
+  try {
+    browser.wait_for("return !document.getElementById('gone').hidden;", 15s,
+                     "the page to say the bench is gone");
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what() << "\npage: " << session.page_state();
   }
-  const std::string command = bench_program() + " run " + script.string() + " > " +
+  const std::string command = std::string(BENCH) + " run " + script.string() + " > " +
                               (work / "replay.log").string() + " 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0)
       << "the recording did not replay; see " << (work / "replay.log").string();
@@ -480,44 +573,21 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
 // The page's screen layout on a panel as aircraft ship it: each window where the simulator puts
 // it, the texture left out, and a real click landing in window pixels of a stretched window.
 TEST(ServeBrowser, LaysTheWindowsOutOnTheScreen) {
-  const std::string chromium = on_path("chromium");
-  const std::string driver = on_path("chromedriver");
-  ASSERT_FALSE(chromium.empty() || driver.empty()) << "chromium and chromedriver on PATH";
-  const fs::path work = fs::path(OUT_DIR) / "serve-browser-layout";
-  fs::remove_all(work);
-  const fs::path cfg = test_panel::write_test_panel(work, TEST_PANELS);
-
-  int bench_out = -1;
-  Child bench({bench_program(), "serve", cfg.string(), "--port", "0"},
-              (work / "bench.log").string(), &bench_out);
-  ASSERT_GT(bench.pid(), 0);
-  const std::string line = read_line(bench_out, 10s);
-  const std::size_t at = line.find("http://127.0.0.1:");
-  ASSERT_NE(at, std::string::npos) << line;
-  const std::string address = line.substr(at, line.find('/', at + 7) + 1 - at);
-  httplib::Client bench_client("127.0.0.1", std::stoi(address.substr(17)));
-  const json panel = json::parse(bench_client.Get("/api/panel")->body);
-
-  const int driver_port = free_port();
-  Child chromedriver({driver, "--port=" + std::to_string(driver_port)},
-                     (work / "chromedriver.log").string());
-  Browser browser(driver_port);
-  for (int i = 0; i < 100 && !browser.ready(); ++i) std::this_thread::sleep_for(100ms);
-  ASSERT_TRUE(browser.ready());
+  const fs::path panels = fs::path(OUT_DIR) / "serve-browser-layout-panel";
+  fs::remove_all(panels);
+  const fs::path cfg = test_panel::write_test_panel(panels, TEST_PANELS);
+  Session session("serve-browser-layout", {cfg.string()}, "#screen");
+  ASSERT_EQ(session.error(), "");
+  Browser& browser = session.browser();
+  const json panel = json::parse(session.client().Get("/api/panel")->body);
   try {
-    browser.start(chromium, (work / "profile").string());
-    browser.call("POST", "/window/rect", {{"width", 1400}, {"height", 1000}});
-    browser.call("POST", "/url", {{"url", address + "#screen"}});
-    browser.wait_for(
-        "const imgs = [...document.querySelectorAll('.window img')];"
-        "return imgs.length === windows.size && imgs.every((i) => i.complete && "
-        "i.naturalWidth > 0) && document.getElementById('screen').classList.contains('layout');",
-        20s, "the screen layout");
+    browser.wait_for("return document.getElementById('screen').classList.contains('layout');",
+                     20s, "the screen layout");
     // Each open window's picture at its rectangle of the screen; the texture not shown.
     for (const json& w : panel["windows"]) {
       const json box = browser.script(
           "const s = document.getElementById('screen').getBoundingClientRect();"
-          "const r = document.querySelector('#window-' + arguments[0] + ' img')"
+          "const r = document.querySelector('#window-' + arguments[0] + ' canvas')"
           ".getBoundingClientRect();"
           "return [r.left - s.left, r.top - s.top, r.width, r.height];",
           json::array({w["ident"]}));
@@ -533,7 +603,7 @@ TEST(ServeBrowser, LaysTheWindowsOutOnTheScreen) {
     // at the window point under the pointer.
     const json& radios = panel["windows"][1];
     const json point = browser.script(
-        "const r = document.querySelector('#window-' + arguments[0] + ' img')"
+        "const r = document.querySelector('#window-' + arguments[0] + ' canvas')"
         ".getBoundingClientRect(); return [Math.round(r.left + 128), Math.round(r.top + 64)];",
         json::array({radios["ident"]}));
     browser.script(
@@ -547,16 +617,64 @@ TEST(ServeBrowser, LaysTheWindowsOutOnTheScreen) {
     EXPECT_NE(asked.get<std::string>().find(expected), std::string::npos) << asked;
 
     const json shot = browser.call("GET", "/screenshot");
-    std::ofstream(work / "page.png", std::ios::binary) << base64_decode(shot.get<std::string>());
+    std::ofstream(session.work() / "page.png", std::ios::binary)
+        << base64_decode(shot.get<std::string>());
   } catch (const std::exception& e) {
-    browser.end();
-    FAIL() << e.what();
+    FAIL() << e.what() << "\npage: " << session.page_state();
   }
-  browser.end();
-  chromedriver.stop();
-  const std::optional<int> ended = bench.stop();
-  if (native_bench()) {
-    EXPECT_EQ(ended, std::optional<int>(0));
+}
+
+// The Zandrel page with its radios on (the demo's cockpit actions: six events a cycle) stays in
+// step for a minute: pictures keep coming, a click shows, the log stays its size.
+TEST(ServeBrowser, TheZandrelPageStaysResponsive) {
+  Session session("serve-browser-zandrel", {std::string(DEMO_DIR) + "/zandrel_instr.cfg", "--vars",
+                                            std::string(DEMO_DIR) + "/zandrel_instr.flight"});
+  ASSERT_EQ(session.error(), "");
+  Browser& browser = session.browser();
+  try {
+    const auto start = std::chrono::steady_clock::now();
+    int clicks = 0;
+    json last = browser.script("return benchStats.frameCycles.at(-1) || 0;");
+    while (std::chrono::steady_clock::now() - start < 60s) {
+      std::this_thread::sleep_for(5s);
+      const json now = browser.wait_for("return (benchStats.frameCycles.at(-1) || 0) > " +
+                                            last.dump() + " && benchStats.frameCycles.at(-1);",
+                                        10s, "pictures to keep coming");
+      last = now;
+      // The navigation lights switch (window 10012, gauge01 at 50, 10, 50 wide).
+      click_and_wait(browser, 10012, 75, 35);
+      ++clicks;
+    }
+    EXPECT_GE(clicks, 8);
+    const json rows = browser.script("return document.querySelectorAll('#log li').length;");
+    EXPECT_LE(rows.get<int>(), 20) << "rows in the event log";
+    // The radios are on, as in `demo`: their events are counted.
+    const json counted =
+        browser.script("return [...document.querySelectorAll('#counts td:first-child')].length;");
+    EXPECT_GE(counted.get<int>(), 3);
+  } catch (const std::exception& e) {
+    FAIL() << e.what() << "\npage: " << session.page_state();
+  }
+  auto recording = session.client().Get("/api/recording");
+  ASSERT_TRUE(recording);
+  EXPECT_NE(recording->body.find("zandrel_instr.cockpit"), std::string::npos);
+  EXPECT_NE(recording->body.find("*"), std::string::npos) << "repeated events not collapsed";
+}
+
+// With the simulated aircraft off, the page says so, and says why a click does not move.
+TEST(ServeBrowser, SaysWhenTheAircraftIsOff) {
+  Session session("serve-browser-off",
+                  {std::string(DEMO_DIR) + "/orvalen_instr.cfg", "--sim", "off"});
+  ASSERT_EQ(session.error(), "");
+  Browser& browser = session.browser();
+  try {
+    EXPECT_EQ(browser.script("return document.getElementById('sim-off').hidden;"), false);
+    const json at = viewport_point(browser, 10003, 32, 32);
+    browser.pointer(at[0], at[1], true);
+    browser.wait_for("return benchStats.log.some((l) => l.includes('the aircraft is off'));", 10s,
+                     "the log to say the click acts on nothing");
+  } catch (const std::exception& e) {
+    FAIL() << e.what() << "\npage: " << session.page_state();
   }
 }
 

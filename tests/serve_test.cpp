@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -23,6 +27,46 @@ using json = nlohmann::json;
 
 std::string demo_resolver(const std::string& name) {
   return name == "Orvalen_Instr" ? ORVALEN_MODULE : std::string();
+}
+
+std::string base64_prefix(const json& text) {
+  const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string t = text.get<std::string>().substr(0, 8);
+  std::string out;
+  unsigned value = 0;
+  int bits = 0;
+  for (char c : t) {
+    value = (value << 6) | static_cast<unsigned>(digits.find(c));
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((value >> bits) & 0xFF);
+    }
+  }
+  return out.substr(0, 4);
+}
+
+// The rectangles over the battery switch of window 10003 in the stream's whole picture messages
+// after `from`: each a PNG, none the whole window.
+int switch_rectangles(const std::string& seen, std::size_t from) {
+  int found = 0;
+  for (std::size_t at = seen.find("event: pictures\ndata: ", from); at != std::string::npos;
+       at = seen.find("event: pictures\ndata: ", at + 1)) {
+    const std::size_t begin = seen.find('{', at);
+    const std::size_t end = seen.find('\n', begin);
+    if (end == std::string::npos) break;
+    const json message = json::parse(seen.substr(begin, end - begin));
+    for (const json& r : message["rects"]) {
+      if (r["ident"] != 10003) continue;
+      EXPECT_LT(r["w"].get<int>() * r["h"].get<int>(), 760 * 300) << r.dump().substr(0, 80);
+      EXPECT_EQ(base64_prefix(r["png"]), "\x89PNG");
+      if (r["x"].get<int>() < 55 && r["x"].get<int>() + r["w"].get<int>() > 10 &&
+          r["y"].get<int>() < 55 && r["y"].get<int>() + r["h"].get<int>() > 10) {
+        ++found;
+      }
+    }
+  }
+  return found;
 }
 
 // Window 10003 of the demo holds Battery_Switch as its gauge00 at (10, 10), 45 pixels wide.
@@ -104,18 +148,18 @@ TEST_F(ServeTest, AClickIsStreamedAndItsWindowGetsANewFrame) {
     stream.set_read_timeout(10, 0);
     const auto start = std::chrono::steady_clock::now();
     stream.Get("/api/stream", [&](const char* data, std::size_t size) {
-      subscribed = true;
       seen.append(data, size);
-      // The click's sound, then a frame of the switch's window.
+      // Watched, the windows are drawn whole first.
+      const std::size_t first = seen.find("event: pictures");
+      subscribed = first != std::string::npos &&
+                   seen.find("\"ident\":" + std::to_string(SWITCHES), first) != std::string::npos;
+      // The click's sound, then a rectangle over the switch.
       const std::size_t sound = seen.find("\"wave\":10}");
-      const bool done =
-          sound != std::string::npos &&
-          seen.find("\"ident\":" + std::to_string(SWITCHES), sound) != std::string::npos;
+      const bool done = sound != std::string::npos && switch_rectangles(seen, sound) > 0;
       return !done && std::chrono::steady_clock::now() - start < std::chrono::seconds(10);
     });
   });
-  // The stream's first bytes come with the first cycle's events.
-  for (int i = 0; i < 100 && !subscribed; ++i) {
+  for (int i = 0; i < 200 && !subscribed; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   // The flight has the battery on.
@@ -131,7 +175,9 @@ TEST_F(ServeTest, AClickIsStreamedAndItsWindowGetsANewFrame) {
   EXPECT_NE(seen.find("event: sound\ndata: {\"module\":\"Orvalen_Instr\",\"wave\":10}"),
             std::string::npos)
       << seen;
-  EXPECT_NE(seen.find("event: frame\ndata: {\"cycle\":"), std::string::npos);
+  // The switch's pixels, and only a rectangle around them, sent to the pages after the click
+  // (before it, the windows as they were drawn first).
+  EXPECT_GT(switch_rectangles(seen, seen.find("\"wave\":10}")), 0) << seen.substr(0, 400);
   const json tooltip = get_json("/api/tooltip?window=10003&x=30&y=30");
   EXPECT_EQ(tooltip["text"], "Battery switch (Off)");
   EXPECT_EQ(tooltip["cursor"], "hand");
@@ -226,8 +272,9 @@ TEST_F(ServeTest, OnlyTheServedAddressIsAnswered) {
   EXPECT_EQ(page->status, 403);
 }
 
-// Served on every address, the machine's address literals are its names; other names are not.
-TEST(ServeEverywhere, TakesAddressesButNoOtherNames) {
+// Served beyond loopback, the bench answers only with its token, and only to its own addresses:
+// the ones it printed, not any address literal with its port.
+TEST(ServeEverywhere, TakesItsTokenAndItsOwnAddressesOnly) {
   bench::ServeOptions options;
   options.panel = std::string(DEMO_DIR) + "/orvalen_instr.cfg";
   options.port = 0;
@@ -238,18 +285,267 @@ TEST(ServeEverywhere, TakesAddressesButNoOtherNames) {
   httplib::Client client("127.0.0.1", server.port());
   client.set_read_timeout(10, 0);
   const std::string port = std::to_string(server.port());
-  const std::pair<std::string, int> cases[] = {
-      {"192.168.1.5:" + port, 200},   {"127.0.0.1:" + port, 200},
-      {"[fe80::1]:" + port, 200},     {"192.168.1.5:1", 403},
-      {"panel.example:" + port, 403}, {"192.168.1.5.example:" + port, 403},
-  };
-  for (const auto& [host, status] : cases) {
-    auto result = client.Get("/api/panel", {{"Host", host}});
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, status) << host;
+  const std::string token = server.token();
+  ASSERT_EQ(token.size(), 32u);
+  // Printed: reachable addresses with the token, never 0.0.0.0.
+  const std::vector<std::string> urls = server.addresses();
+  ASSERT_FALSE(urls.empty());
+  EXPECT_EQ(urls.front(), "http://127.0.0.1:" + port + "/?token=" + token);
+  for (const std::string& url : urls) {
+    EXPECT_EQ(url.find("0.0.0.0"), std::string::npos) << url;
+    EXPECT_NE(url.find("?token=" + token), std::string::npos) << url;
   }
+  const httplib::Headers with_token = {{"X-Bench-Token", token}};
+  struct Case {
+    std::string host;
+    httplib::Headers headers;
+    int status;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:" + port, with_token, 200},
+      {"127.0.0.1:" + port, {}, 401},
+      {"127.0.0.1:" + port, {{"X-Bench-Token", std::string(32, '0')}}, 401},
+      {"127.0.0.1:" + port, {{"Cookie", "a=b; bench_token=" + token}}, 200},
+      // An address of no interface of this machine, a name, another port.
+      {"192.0.2.7:" + port, with_token, 403},
+      {"panel.example:" + port, with_token, 403},
+      {"127.0.0.1:1", with_token, 403},
+  };
+  for (const Case& c : cases) {
+    httplib::Headers headers = c.headers;
+    headers.emplace("Host", c.host);
+    auto result = client.Get("/api/panel", headers);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, c.status) << c.host << " " << result->body;
+  }
+  // A page served from another address of the network cannot drive it, token or not.
+  auto foreign =
+      client.Post("/api/tokens", {{"X-Bench-Token", token}, {"Origin", "http://192.0.2.7:" + port}},
+                  R"({"token":61,"value":101})", "application/json");
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->status, 403);
+  // The printed address hands the token to the browser as a cookie, off the address bar.
+  auto page = client.Get("/?token=" + token);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 303);
+  EXPECT_EQ(page->get_header_value("Location"), "/");
+  EXPECT_NE(page->get_header_value("Set-Cookie").find("bench_token=" + token), std::string::npos);
+  EXPECT_NE(page->get_header_value("Set-Cookie").find("SameSite=Strict"), std::string::npos);
+  EXPECT_EQ(client.Get("/?token=wrong")->status, 401);
   server.stop();
   thread.join();
+}
+
+// A raw connection to the bench, for what a well-behaved client will not send.
+class Raw {
+ public:
+  explicit Raw(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~Raw() { ::close(fd_); }
+  Raw(const Raw&) = delete;
+  Raw& operator=(const Raw&) = delete;
+
+  bool connected() const { return connected_; }
+  bool send(const std::string& text) {
+    return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  }
+  // What comes within `limit`, until the bench closes the connection; "" when nothing came.
+  std::string receive(std::chrono::milliseconds limit, bool until_closed = false) {
+    std::string out;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        closed_ = true;
+        break;
+      }
+      out.append(buffer, static_cast<std::size_t>(n));
+      if (!until_closed && out.find("\r\n\r\n") != std::string::npos) break;
+    }
+    return out;
+  }
+  bool closed() const { return closed_; }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  bool closed_ = false;
+};
+
+std::size_t resident_kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6));
+  }
+  return 0;
+}
+
+int status_of(const std::string& response) {
+  return response.size() > 12 && response.rfind("HTTP/1.1 ", 0) == 0
+             ? std::stoi(response.substr(9, 3))
+             : -1;
+}
+
+// A body is limited however it is sent: a chunked one is refused at its headers, and the
+// 100 MB that follow are never kept.
+TEST_F(ServeTest, ChunkedBodiesAreRefusedWithBoundedMemory) {
+  const std::size_t before = resident_kib();
+  Raw raw(server_->port());
+  ASSERT_TRUE(raw.connected());
+  const std::string host = "127.0.0.1:" + std::to_string(server_->port());
+  ASSERT_TRUE(raw.send("POST /api/click HTTP/1.1\r\nHost: " + host +
+                       "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"));
+  const std::string chunk = "100000\r\n" + std::string(0x100000, ' ') + "\r\n";
+  for (int i = 0; i < 100 && raw.send(chunk); ++i) {
+  }
+  const std::string answer = raw.receive(std::chrono::seconds(5));
+  EXPECT_EQ(status_of(answer), 411) << answer.substr(0, 200);
+  EXPECT_LT(resident_kib(), before + 32 * 1024) << "KiB resident after a 100 MB chunked body";
+  // A length over the limit is refused before the body is read.
+  Raw large(server_->port());
+  ASSERT_TRUE(
+      large.send("POST /api/click HTTP/1.1\r\nHost: " + host +
+                 "\r\nContent-Type: application/json\r\nContent-Length: 104857600\r\n\r\n"));
+  EXPECT_EQ(status_of(large.receive(std::chrono::seconds(5))), 413);
+  EXPECT_EQ(get_json("/api/panel")["windows"][0]["ident"], 0);
+}
+
+// What a page of another site could send, and what frames it: refused, and said in headers.
+TEST_F(ServeTest, RefusesWhatAnotherSiteCouldSend) {
+  const std::string host = "127.0.0.1:" + std::to_string(server_->port());
+  auto page = client_->Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->get_header_value("X-Frame-Options"), "DENY");
+  const std::string policy = page->get_header_value("Content-Security-Policy");
+  EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos) << policy;
+  EXPECT_NE(policy.find("script-src 'self'"), std::string::npos) << policy;
+  EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos) << policy;
+  // The page carries the token for its own requests.
+  EXPECT_NE(page->body.find(server_->token()), std::string::npos);
+
+  const std::string body = R"({"token":61,"value":101})";
+  struct Case {
+    const char* what;
+    std::string headers;
+    int status;
+  };
+  const Case cases[] = {
+      {"text/plain, as a form or a simple fetch sends it",
+       "Content-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()), 415},
+      {"no type", "Content-Length: " + std::to_string(body.size()), 415},
+      {"two Host headers",
+       "Host: " + host +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()),
+       400},
+      {"two Origin headers",
+       "Origin: http://" + host +
+           "\r\nOrigin: http://attacker.example\r\nContent-Type: "
+           "application/json\r\nContent-Length: " +
+           std::to_string(body.size()),
+       400},
+      {"a cross-site fetch, as the browser marks it",
+       "Sec-Fetch-Site: cross-site\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()),
+       403},
+      {"JSON with its charset",
+       "Content-Type: application/json; charset=utf-8\r\nContent-Length: " +
+           std::to_string(body.size()),
+       200},
+  };
+  for (const Case& c : cases) {
+    Raw raw(server_->port());
+    ASSERT_TRUE(raw.send("POST /api/tokens HTTP/1.1\r\nHost: " + host + "\r\n" + c.headers +
+                         "\r\nConnection: close\r\n\r\n" + body));
+    const std::string answer = raw.receive(std::chrono::seconds(10), true);
+    EXPECT_EQ(status_of(answer), c.status) << c.what << "\n" << answer.substr(0, 300);
+  }
+}
+
+// Connections that send their headers a byte at a time are cut, and meanwhile the page is
+// answered.
+TEST(ServeSlowClients, AreCutWhileThePageIsAnswered) {
+  bench::ServeOptions options;
+  options.panel = std::string(DEMO_DIR) + "/orvalen_instr.cfg";
+  options.port = 0;
+  options.resolver = demo_resolver;
+  options.request_deadline_ms = 1500;
+  bench::LiveServer server(options);
+  std::thread thread([&] { server.run(); });
+  std::vector<std::unique_ptr<Raw>> slow;
+  for (int i = 0; i < 24; ++i) {
+    slow.push_back(std::make_unique<Raw>(server.port()));
+    ASSERT_TRUE(slow.back()->send("GET / HTTP/1.1\r\nHo"));
+  }
+  httplib::Client client("127.0.0.1", server.port());
+  client.set_read_timeout(10, 0);
+  // A byte now and then, well within the reads' own timeout, until the bench cuts them.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::size_t cut = 0;
+  bool answered = false;
+  while (cut < slow.size() && std::chrono::steady_clock::now() < until) {
+    auto page = client.Get("/api/panel");
+    answered = answered || (page && page->status == 200);
+    cut = 0;
+    for (auto& s : slow) {
+      s->receive(std::chrono::milliseconds(1));
+      if (!s->closed() && !s->send("s")) s->receive(std::chrono::milliseconds(1));
+      if (s->closed()) ++cut;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_TRUE(answered) << "the page was not answered among slow connections";
+  EXPECT_EQ(cut, slow.size()) << "slow connections still open";
+  auto after = client.Get("/api/panel");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->status, 200);
+  server.stop();
+  thread.join();
+}
+
+// A window a gauge of the panel closes or opens is told to the pages, as the buttons' are.
+TEST_F(ServeTest, AWindowAGaugeTogglesIsStreamed) {
+  auto open_of = [&](int ident) {
+    const json panel = get_json("/api/panel");
+    for (const json& w : panel["windows"]) {
+      if (w["ident"] == ident) return w["open"].get<bool>();
+    }
+    return false;
+  };
+  const bool was_open = open_of(10004);
+  std::string seen;
+  std::atomic<bool> subscribed{false};
+  const std::string wanted = std::string("event: window\ndata: {\"ident\":10004,\"open\":") +
+                             (was_open ? "false" : "true");
+  std::thread reader([&] {
+    httplib::Client stream("127.0.0.1", server_->port());
+    stream.set_read_timeout(10, 0);
+    const auto start = std::chrono::steady_clock::now();
+    stream.Get("/api/stream", [&](const char* data, std::size_t size) {
+      subscribed = true;
+      seen.append(data, size);
+      return seen.find(wanted) == std::string::npos &&
+             std::chrono::steady_clock::now() - start < std::chrono::seconds(10);
+    });
+  });
+  for (int i = 0; i < 100 && !subscribed; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // GPS_Toggle, gauge07 of window 10000 at (325, 10), 38 wide, names window 10004.
+  auto result = post("/api/click", R"({"window":10000,"x":344,"y":29})");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(json::parse(result->body)["taken"], true) << result->body;
+  reader.join();
+  EXPECT_NE(seen.find(wanted), std::string::npos);
+  EXPECT_EQ(open_of(10004), !was_open);
 }
 
 TEST_F(ServeTest, ServesAModulesSoundsByNameAndNumberOnly) {

@@ -1,77 +1,166 @@
-// The live panel: every window of the panel as a picture that the bench pushes when it changed,
-// the mouse handed to the bench in window pixels, and the flight state beside it.
+// The live panel: a canvas per window of the panel, painted with the rectangles of gauges whose
+// pixels changed as the bench sends them, the mouse handed to the bench in window pixels, and the
+// flight state beside it. One stream per browser: the tabs share it through a shared worker.
 'use strict';
 
-const windows = new Map();  // ident -> {info, element, image, loading, wanted, shown}
-const stats = { latencies: [], log: [], pending: null, errors: [], frameCycles: [] };
+const windows = new Map();  // ident -> {info, element, canvas, context, button, loads, ...}
+const stats = { latencies: [], log: [], pending: null, errors: [], frameCycles: [], messages: 0,
+                pictures: 0, state: 'connecting', lastMessage: 0 };
 window.benchStats = stats;  // read by the browser test
 
 const $ = (id) => document.getElementById(id);
+const TOKEN = document.querySelector('meta[name="bench-token"]').content;
+let simulation = true;
+
+// Every request of the page carries the bench's token; it is what lets the page act when the
+// bench listens beyond this machine.
+function request(path, options = {}) {
+  const headers = Object.assign({ 'X-Bench-Token': TOKEN }, options.headers || {});
+  return fetch(path, Object.assign({}, options, { headers }));
+}
 
 function post(path, body) {
-  return fetch(path, { method: 'POST', headers: { 'Content-Type': 'application/json' },
-                       body: JSON.stringify(body) })
+  return request(path, { method: 'POST', headers: { 'Content-Type': 'application/json' },
+                         body: JSON.stringify(body) })
     .then((r) => r.json().then((j) => { if (!r.ok) throw new Error(j.error || r.status); return j; }))
     .catch((e) => { stats.errors.push(String(e)); log('error: ' + e.message); throw e; });
 }
 
-// A gauge that sends an event every cycle shows as one line with its count.
+// The event log costs the same however fast events come: lines are kept in memory and a fixed
+// number of rows is rewritten once a frame; events are also counted by what they are.
+const LOG_ROWS = 14;
+const recent = [];  // {text, count}
+const counts = new Map();  // text -> {count, cell}
+let logDirty = false;
+
 function log(text) {
   stats.log.push(text);
   if (stats.log.length > 5000) stats.log.splice(0, 1000);
+  const last = recent[recent.length - 1];
+  if (last && last.text === text) {
+    ++last.count;
+  } else {
+    recent.push({ text, count: 1 });
+    if (recent.length > LOG_ROWS) recent.shift();
+  }
+  if (!logDirty) { logDirty = true; requestAnimationFrame(drawLog); }
+}
+
+function count(key) {
+  let c = counts.get(key);
+  if (!c) {
+    if (counts.size >= 200) return;
+    const row = $('counts').tBodies[0].insertRow();
+    row.insertCell().textContent = key;
+    c = { count: 0, cell: row.insertCell(), shown: -1 };
+    counts.set(key, c);
+  }
+  ++c.count;
+  if (!logDirty) { logDirty = true; requestAnimationFrame(drawLog); }
+}
+
+function drawLog() {
+  logDirty = false;
   const list = $('log');
-  const last = list.lastElementChild;
-  if (last && last.dataset.text === text) {
-    last.dataset.count = String(Number(last.dataset.count) + 1);
-    last.textContent = `${text} \u00d7${last.dataset.count}`;
+  while (list.children.length < LOG_ROWS) list.appendChild(document.createElement('li'));
+  for (let i = 0; i < LOG_ROWS; ++i) {
+    const r = recent[i];
+    const text = r ? (r.count > 1 ? `${r.text} \u00d7${r.count}` : r.text) : '';
+    const item = list.children[i];
+    if (item.textContent !== text) item.textContent = text;
+  }
+  for (const c of counts.values()) {
+    if (c.shown !== c.count) { c.cell.textContent = String(c.count); c.shown = c.count; }
+  }
+}
+
+function variant() {
+  return { night: $('night').checked ? 1 : 0, hotspots: $('hotspots').checked ? 1 : 0 };
+}
+
+function bytes(base64) {
+  const text = atob(base64);
+  const out = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) out[i] = text.charCodeAt(i);
+  return out;
+}
+
+// Rectangles are painted in the order they came, each message as a whole.
+let painting = Promise.resolve();
+
+function paint(message, whole) {
+  const rects = message.rects.filter((r) => windows.has(r.ident));
+  const decoding = Promise.all(rects.map((r) =>
+    createImageBitmap(new Blob([bytes(r.png)], { type: 'image/png' }))));
+  painting = painting.then(() => decoding).then((pictures) => {
+    const v = variant();
+    const plain = !v.night && !v.hotspots;
+    pictures.forEach((picture, i) => {
+      const r = rects[i];
+      const w = windows.get(r.ident);
+      // A window's whole picture is at its pixel size, which a texture's may make other than
+      // its units.
+      if (whole && (w.canvas.width !== r.w || w.canvas.height !== r.h)) {
+        w.canvas.width = w.dayCanvas.width = r.w;
+        w.canvas.height = w.dayCanvas.height = r.h;
+      }
+      w.day.drawImage(picture, r.x, r.y);
+      if (plain) w.context.drawImage(picture, r.x, r.y);
+      picture.close();
+    });
+    const now = performance.now();
+    for (const ident of new Set(rects.map((r) => r.ident))) {
+      const w = windows.get(ident);
+      w.loads.push({ cycle: message.cycle, at: now });
+      if (w.loads.length > 50) w.loads.shift();
+      if (!plain) refreshVariant(ident);
+      const p = stats.pending;
+      if (p && p.ident === ident && message.cycle > p.cycle) {
+        stats.latencies.push({ cycles: message.cycle - p.cycle, ms: now - p.start });
+        stats.pending = null;
+      }
+    }
+    stats.pictures += rects.length;
+    if (!whole) {
+      stats.frameCycles.push(message.cycle);
+      if (stats.frameCycles.length > 2000) stats.frameCycles.splice(0, 1000);
+    }
+  }).catch((e) => { stats.errors.push(String(e)); });
+}
+
+// Night and hotspots are pictures of the whole window, asked for as the window changes, one at
+// a time per window; back to day, the canvas is the pictures the stream sent.
+function refreshVariant(ident) {
+  const w = windows.get(ident);
+  const v = variant();
+  if (!v.night && !v.hotspots) {
+    w.context.drawImage(w.dayCanvas, 0, 0);
     return;
   }
-  const item = document.createElement('li');
-  item.textContent = text;
-  item.dataset.text = text;
-  item.dataset.count = '1';
-  list.appendChild(item);
-  while (list.children.length > 200) list.removeChild(list.firstChild);
-  list.scrollTop = list.scrollHeight;
-}
-
-function frameUrl(ident, cycle) {
-  const night = $('night').checked ? 1 : 0;
-  const hotspots = $('hotspots').checked ? 1 : 0;
-  return `/api/window/${ident}.png?cycle=${cycle}&night=${night}&hotspots=${hotspots}`;
-}
-
-// One frame of a window in flight at a time; a newer one asked meanwhile follows when it lands.
-function refresh(ident, cycle) {
-  const w = windows.get(ident);
-  if (!w) return;
-  w.wanted = Math.max(w.wanted, cycle);
-  if (w.loading) return;
+  if (w.loading) { w.again = true; return; }
   w.loading = true;
-  const asked = w.wanted;
-  w.image.onload = () => {
-    w.loading = false;
-    w.shown = asked;
-    w.loads.push({ cycle: asked, at: performance.now() });
-    if (w.loads.length > 50) w.loads.shift();
-    const p = stats.pending;
-    if (p && p.ident === ident && asked > p.cycle) {
-      stats.latencies.push({ cycles: asked - p.cycle, ms: performance.now() - p.start });
-      stats.pending = null;
-    }
-    if (w.wanted > asked) refresh(ident, w.wanted);
-  };
-  w.image.onerror = () => { w.loading = false; };
-  w.image.src = frameUrl(ident, asked);
+  request(`/api/window/${ident}.png?night=${v.night}&hotspots=${v.hotspots}`)
+    .then((r) => (r.ok ? r.blob() : Promise.reject(new Error(r.status))))
+    .then((blob) => createImageBitmap(blob))
+    .then((picture) => {
+      const now = variant();
+      if (now.night || now.hotspots) w.context.drawImage(picture, 0, 0);
+      picture.close();
+    })
+    .catch(() => {})
+    .finally(() => {
+      w.loading = false;
+      if (w.again) { w.again = false; refreshVariant(ident); }
+    });
 }
 
 function refreshAll() {
-  for (const [ident, w] of windows) refresh(ident, w.wanted + 1);
+  for (const ident of windows.keys()) refreshVariant(ident);
 }
 
 // Window pixels of a pointer event, inside the window.
 function point(w, event) {
-  const box = w.image.getBoundingClientRect();
+  const box = w.canvas.getBoundingClientRect();
   const x = Math.floor((event.clientX - box.left) * w.info.width / box.width);
   const y = Math.floor((event.clientY - box.top) * w.info.height / box.height);
   return { x: Math.min(Math.max(x, 0), w.info.width - 1), y: Math.min(Math.max(y, 0), w.info.height - 1) };
@@ -81,17 +170,34 @@ const CURSORS = { hand: 'pointer', up: 'n-resize', down: 's-resize', arrow: 'def
 
 function showTooltip(w, event, answer) {
   const tip = $('tooltip');
-  w.image.style.cursor = CURSORS[answer.cursor] || 'default';
+  w.canvas.style.cursor = CURSORS[answer.cursor] || 'default';
   if (!answer.text) { tip.hidden = true; return; }
-  tip.textContent = answer.text;
+  const gauge = w.info.gauges.find((g) => g.id === answer.gauge);
+  tip.textContent = answer.text + (gauge ? `\n${gauge.name}` : '');
   tip.style.left = (event.clientX + 14) + 'px';
   tip.style.top = (event.clientY + 18) + 'px';
   tip.hidden = false;
 }
 
+function pressed(w, p, button, start) {
+  post('/api/click', { window: w.info.ident, x: p.x, y: p.y, button, action: 'down' })
+    .then((answer) => {
+      if (!answer.taken) return;
+      if (!simulation) log(`(the aircraft is off: what ${answer.gauge} sent acts on nothing)`);
+      // How soon the click showed: the first picture of its window after the cycle it was
+      // taken in, which may have landed before this answer did.
+      const shown = w.loads.find((l) => l.cycle > answer.cycle && l.at >= start);
+      if (shown) {
+        stats.latencies.push({ cycles: shown.cycle - answer.cycle, ms: shown.at - start });
+      } else {
+        stats.pending = { ident: w.info.ident, cycle: answer.cycle, start };
+      }
+    }).catch(() => {});
+}
+
 function attachMouse(w) {
-  const image = w.image;
-  let pressed = false;
+  const canvas = w.canvas;
+  let down = false;
   let presses = 0;
   let hover = null;      // the latest point waiting for a tooltip
   let asking = false;
@@ -104,9 +210,9 @@ function attachMouse(w) {
     hover = null;
     asking = true;
     const asked = presses;
-    fetch(`/api/tooltip?window=${w.info.ident}&x=${p.x}&y=${p.y}`).then((r) => r.json())
+    request(`/api/tooltip?window=${w.info.ident}&x=${p.x}&y=${p.y}`).then((r) => r.json())
       // A tooltip asked before a click tells what the click may have changed: it is dropped.
-      .then((answer) => { if (!pressed && asked === presses) showTooltip(w, event, answer); })
+      .then((answer) => { if (!down && asked === presses) showTooltip(w, event, answer); })
       .catch(() => {})
       .finally(() => { asking = false; askTooltip(); });
   };
@@ -119,32 +225,21 @@ function attachMouse(w) {
       .catch(() => {}).finally(() => { dragging = false; sendDrag(); });
   };
 
-  image.addEventListener('contextmenu', (e) => e.preventDefault());
-  image.addEventListener('pointerdown', (e) => {
+  canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+  canvas.addEventListener('pointerdown', (e) => {
     e.preventDefault();
+    canvas.focus();
     const p = point(w, e);
     const button = e.button === 2 ? 'right' : 'left';
-    pressed = button === 'left';
+    down = button === 'left';
     ++presses;
-    if (pressed) image.setPointerCapture(e.pointerId);
+    if (down) canvas.setPointerCapture(e.pointerId);
     $('tooltip').hidden = true;
-    const start = performance.now();
-    post('/api/click', { window: w.info.ident, x: p.x, y: p.y, button, action: 'down' })
-      .then((answer) => {
-        if (!answer.taken) return;
-        // How soon the click showed: the first frame drawn after the cycle it was taken in,
-        // which may have landed before this answer did.
-        const shown = w.loads.find((l) => l.cycle > answer.cycle && l.at >= start);
-        if (shown) {
-          stats.latencies.push({ cycles: shown.cycle - answer.cycle, ms: shown.at - start });
-        } else {
-          stats.pending = { ident: w.info.ident, cycle: answer.cycle, start };
-        }
-      }).catch(() => {});
+    pressed(w, p, button, performance.now());
   });
-  image.addEventListener('pointermove', (e) => {
+  canvas.addEventListener('pointermove', (e) => {
     const p = point(w, e);
-    if (pressed) {
+    if (down) {
       drag = p;
       sendDrag();
     } else {
@@ -153,15 +248,44 @@ function attachMouse(w) {
     }
   });
   const release = (e) => {
-    if (!pressed) return;
-    pressed = false;
+    if (!down) return;
+    down = false;
     const p = point(w, e);
     post('/api/click', { window: w.info.ident, x: p.x, y: p.y, button: 'left', action: 'up' })
       .catch(() => {});
   };
-  image.addEventListener('pointerup', release);
-  image.addEventListener('pointercancel', release);
-  image.addEventListener('pointerleave', () => { if (!pressed) $('tooltip').hidden = true; });
+  canvas.addEventListener('pointerup', release);
+  canvas.addEventListener('pointercancel', release);
+  canvas.addEventListener('pointerleave', () => { if (!down) $('tooltip').hidden = true; });
+
+  // The keyboard: arrows go from gauge to gauge of the focused window, Enter or Space clicks the
+  // middle of the gauge, Shift with them a right click.
+  canvas.addEventListener('keydown', (e) => {
+    const gauges = w.info.gauges;
+    if (!gauges.length) return;
+    if (['ArrowRight', 'ArrowDown', 'ArrowLeft', 'ArrowUp'].includes(e.key)) {
+      e.preventDefault();
+      const step = e.key === 'ArrowRight' || e.key === 'ArrowDown' ? 1 : -1;
+      w.focused = ((w.focused ?? -1) + step + gauges.length) % gauges.length;
+      showFocus(w);
+    } else if ((e.key === 'Enter' || e.key === ' ') && w.focused !== undefined) {
+      e.preventDefault();
+      const g = gauges[w.focused];
+      const p = { x: Math.min(g.x + (g.w >> 1), w.info.width - 1), y: Math.min(g.y + (g.h >> 1), w.info.height - 1) };
+      pressed(w, p, e.shiftKey ? 'right' : 'left', performance.now());
+      post('/api/click', { window: w.info.ident, x: p.x, y: p.y, button: 'left', action: 'up' }).catch(() => {});
+    }
+  });
+  canvas.addEventListener('blur', () => { w.ring.hidden = true; });
+}
+
+function showFocus(w) {
+  const g = w.info.gauges[w.focused];
+  const scale = w.canvas.getBoundingClientRect().width / w.info.width;
+  Object.assign(w.ring.style, { left: `${g.x * scale}px`, top: `${w.title.offsetHeight + g.y * scale}px`,
+                                width: `${g.w * scale}px`, height: `${g.h * scale}px` });
+  w.ring.hidden = false;
+  w.canvas.setAttribute('aria-label', `${w.info.title}: ${g.id} ${g.name}`);
 }
 
 function setOpen(ident, open) {
@@ -170,6 +294,25 @@ function setOpen(ident, open) {
   w.info.open = open;
   w.element.classList.toggle('closed', !open);
   w.button.classList.toggle('open', open);
+  w.button.setAttribute('aria-pressed', String(open));
+  fit();
+}
+
+// Zoom: a fixed scale, or the widest open window fitted to the room beside the side panel.
+function fit() {
+  if ($('layout').checked && screenSize) return;  // the screen layout sizes the windows itself
+  const choice = $('zoom').value;
+  let scale = Number(choice);
+  if (choice === 'fit') {
+    const room = $('screen').clientWidth - 24;
+    let widest = 1;
+    for (const w of windows.values()) if (w.info.open) widest = Math.max(widest, w.info.width);
+    scale = Math.min(1, room / widest);
+  }
+  for (const w of windows.values()) {
+    w.canvas.style.width = `${Math.round(w.info.width * scale)}px`;
+    w.canvas.style.height = `${Math.round(w.info.height * scale)}px`;
+  }
 }
 
 // The screen layout: the windows where the simulator lays them out on its screen (their
@@ -187,13 +330,18 @@ function showLayout(on) {
     w.element.style.left = place ? `${place.x}px` : '';
     w.element.style.top = place ? `${place.y}px` : '';
     w.element.style.zIndex = place ? String(place.order) : '';
-    w.image.style.width = place ? `${place.width}px` : '';
-    w.image.style.height = place ? `${place.height}px` : '';
+    if (place) {
+      w.canvas.style.width = `${place.width}px`;
+      w.canvas.style.height = `${place.height}px`;
+    }
   }
+  if (!on) fit();
 }
 
 function buildPanel(panel) {
   const screen = $('screen');
+  simulation = panel.simulation;
+  $('sim-off').hidden = panel.simulation;
   for (const info of panel.windows) {
     const element = document.createElement('div');
     element.className = 'window';
@@ -201,12 +349,16 @@ function buildPanel(panel) {
     const title = document.createElement('div');
     title.className = 'title';
     title.textContent = `${info.title || 'Window'} (${info.ident})`;
-    const image = document.createElement('img');
-    image.width = info.width;
-    image.height = info.height;
-    image.alt = info.title;
-    image.draggable = false;
-    element.append(title, image);
+    const canvas = document.createElement('canvas');
+    canvas.width = info.width;
+    canvas.height = info.height;
+    canvas.tabIndex = 0;
+    canvas.setAttribute('role', 'img');
+    canvas.setAttribute('aria-label', `${info.title || 'window'} ${info.ident}`);
+    const ring = document.createElement('div');
+    ring.className = 'focus-gauge';
+    ring.hidden = true;
+    element.append(title, canvas, ring);
     screen.appendChild(element);
     const button = document.createElement('button');
     button.textContent = info.title || String(info.ident);
@@ -214,38 +366,96 @@ function buildPanel(panel) {
     button.addEventListener('click', () =>
       post('/api/window', { ident: info.ident, open: !windows.get(info.ident).info.open }).catch(() => {}));
     $('windows').appendChild(button);
-    const w = { info, element, image, button, loading: false, wanted: panel.cycle, shown: -1, loads: [] };
+    // What the stream sent, whatever the canvas shows (night and hotspots are whole pictures).
+    const dayCanvas = document.createElement('canvas');
+    dayCanvas.width = info.width;
+    dayCanvas.height = info.height;
+    const w = { info, element, title, canvas, ring, button, context: canvas.getContext('2d'),
+                dayCanvas, day: dayCanvas.getContext('2d'), loads: [], loading: false };
     windows.set(info.ident, w);
     setOpen(info.ident, info.open);
     attachMouse(w);
-    refresh(info.ident, panel.cycle);
+  }
+  fit();
+}
+
+// The stream's messages, from the shared worker or, without one, from a stream of this tab's.
+function received(message) {
+  stats.messages++;
+  stats.lastMessage = performance.now();
+  const kind = message.kind;
+  if (kind === 'status') { setStatus(message.state); return; }
+  const data = JSON.parse(message.data);
+  if (kind === 'whole') {
+    paint(data, true);
+  } else if (kind === 'pictures') {
+    paint(data, false);
+  } else if (kind === 'event') {
+    const text = data.toggle ? `window event ${data.id}` : data.value ? `event ${data.id}=${data.value}` : `event ${data.id}`;
+    log(text);
+    count(data.toggle ? `window event ${data.id}` : `event ${data.id}`);
+  } else if (kind === 'window') {
+    log(`window ${data.ident} ${data.open ? 'open' : 'closed'}`);
+    setOpen(data.ident, data.open);
+  } else if (kind === 'sound') {
+    log(`sound ${data.module} ${data.wave}`);
+    count(`sound ${data.module} ${data.wave}`);
+    // One tab plays it: the one in front.
+    if (data.module && document.visibilityState === 'visible' && document.hasFocus()) {
+      new Audio(`/api/wave/${data.module}/${data.wave}.wav`).play().catch(() => {});
+    }
   }
 }
 
+function setStatus(state) {
+  stats.state = state;
+  const text = { live: 'live', connecting: 'connecting', reconnecting: 'reconnecting',
+                 refused: 'refused' }[state] || state;
+  $('status').textContent = text;
+  $('status').classList.toggle('bad', state !== 'live');
+}
+
+let worker = null;
+
 function connect() {
+  if (typeof SharedWorker === 'function') {
+    worker = new SharedWorker('/stream.js');
+    worker.port.onmessage = (e) => received(e.data);
+    worker.port.start();
+    addEventListener('pagehide', () => worker.port.postMessage('bye'));
+    return;
+  }
   const source = new EventSource('/api/stream');
-  source.onopen = () => { $('status').textContent = 'live'; refreshAll(); };
-  source.onerror = () => { $('status').textContent = 'reconnecting'; };
-  source.addEventListener('frame', (e) => {
-    const f = JSON.parse(e.data);
-    stats.frameCycles.push(f.cycle);
-    if (stats.frameCycles.length > 2000) stats.frameCycles.splice(0, 1000);
-    refresh(f.ident, f.cycle);
-  });
-  source.addEventListener('event', (e) => {
-    const ev = JSON.parse(e.data);
-    log(ev.value ? `event ${ev.id}=${ev.value}` : `event ${ev.id}`);
-  });
-  source.addEventListener('window', (e) => {
-    const ev = JSON.parse(e.data);
-    log(`window ${ev.ident} ${ev.open ? 'open' : 'closed'}`);
-    setOpen(ev.ident, ev.open);
-  });
-  source.addEventListener('sound', (e) => {
-    const ev = JSON.parse(e.data);
-    log(`sound ${ev.module} ${ev.wave}`);
-    if (ev.module) new Audio(`/api/wave/${ev.module}/${ev.wave}.wav`).play().catch(() => {});
-  });
+  source.onopen = () => setStatus('live');
+  source.onerror = () => setStatus(source.readyState === EventSource.CLOSED ? 'refused' : 'reconnecting');
+  for (const kind of ['whole', 'pictures', 'event', 'window', 'sound', 'alive']) {
+    source.addEventListener(kind, (e) => received({ kind, data: e.data }));
+  }
+}
+
+// Said plainly: a page that gets nothing from the bench says so, and a bench that is gone
+// covers the page.
+function watchStream() {
+  const quiet = (performance.now() - stats.lastMessage) / 1000;
+  const banner = $('no-frames');
+  if (stats.state === 'live' && quiet < 5) {
+    banner.hidden = true;
+  } else {
+    banner.textContent = stats.state === 'refused'
+      ? 'Not getting frames: the bench refused this browser\u2019s stream (it serves only a few browsers at once). The windows show what they showed last.'
+      : `Not getting frames: nothing has come from the bench for ${Math.round(quiet)} s (${stats.state}). The windows show what they showed last.`;
+    banner.hidden = stats.lastMessage === 0 && quiet < 3;
+  }
+  if (stats.state !== 'live' || quiet > 5) {
+    request('/api/status').then((r) => {
+      if (!r.ok) throw new Error(r.status);
+      if (!$('gone').hidden) location.reload();
+    }).catch(() => {
+      $('gone-text').textContent = `${location.origin} does not answer: the bench has stopped or the ` +
+        'machine is out of reach. This page reloads by itself when the bench is back.';
+      $('gone').hidden = false;
+    });
+  }
 }
 
 // The flight state: a field per token the gauges read, refreshed while nobody types in it.
@@ -258,6 +468,7 @@ function showTokens(state) {
       row.insertCell().textContent = t.token;
       input = document.createElement('input');
       input.id = `token-${t.token}`;
+      input.setAttribute('aria-label', `token ${t.token}`);
       input.addEventListener('change', () => {
         const value = Number(input.value);
         if (input.value.trim() === '' || !Number.isFinite(value)) return;
@@ -272,7 +483,7 @@ function showTokens(state) {
 }
 
 function pollTokens() {
-  fetch('/api/tokens').then((r) => r.json()).then(showTokens).catch(() => {})
+  request('/api/tokens').then((r) => r.json()).then(showTokens).catch(() => {})
     .finally(() => setTimeout(pollTokens, 1000));
 }
 
@@ -292,12 +503,15 @@ $('night').addEventListener('change', () => {
 });
 $('hotspots').addEventListener('change', refreshAll);
 $('layout').addEventListener('change', () => showLayout($('layout').checked));
+$('zoom').addEventListener('change', fit);
+addEventListener('resize', fit);
 
-fetch('/api/panel').then((r) => r.json()).then((panel) => {
+request('/api/panel').then((r) => r.json()).then((panel) => {
   buildPanel(panel);
   screenSize = panel.screen || null;
   if (location.hash === '#screen') $('layout').checked = true;  // a link to the screen layout
   showLayout($('layout').checked);
   connect();
   pollTokens();
+  setInterval(watchStream, 1000);
 });

@@ -20,10 +20,14 @@ name="$(basename "$script")"
 out="$wine_dir/out"
 mkdir -p "$out"
 
-# On `expect events` lines, script or transcript: drop play:N, and an emptied list is none.
+# On `expect events` lines, script or transcript: drop play:N, and an emptied list is none. A
+# run written A,B*N loses its play:N members, and a run of nothing but sounds goes whole.
 without_plays() {
   sed -E '/expect[[:space:]]+events/{
-    s/[[:space:]]+play:[0-9]+//g
+    s/,play:[0-9]+//g
+    s/([[:space:]])play:[0-9]+,/\1/g
+    s/[[:space:]]+play:[0-9]+(\*[0-9]+)?([[:space:]]|$)/\2/g
+    s/[[:space:]]+play:[0-9]+(\*[0-9]+)?([[:space:]]|$)/\2/g
     s/(expect[[:space:]]+events)([[:space:]]*(#.*)?)$/\1 none\2/
   }'
 }
@@ -33,7 +37,7 @@ GAUGE_BENCH_MODULES="${NATIVE_MODULES:-${GAUGE_BENCH_MODULES:-}}" \
 native_status=$?
 
 windows_script="$name"
-played_lines="$(grep -nE '^[^#]*expect[[:space:]]+events[^#]*[[:space:]]play:[0-9]+' "$name" | cut -d: -f1 | tr '\n' ' ')"
+played_lines="$(grep -nE '^[^#]*expect[[:space:]]+events[^#]*[[:space:],]play:[0-9]+' "$name" | cut -d: -f1 | tr '\n' ' ')"
 if [ -n "$played_lines" ]; then
   # Same name, same line numbers, in a folder of its own: the transcripts name the script.
   mkdir -p "$out/without-plays"

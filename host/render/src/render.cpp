@@ -216,14 +216,16 @@ class Painter {
 
   // The window's bitmap over the whole canvas, else its colour. A day picture at night is out
   // of the panel light's reach; a night picture is shown as it is.
-  void draw_background(Image& canvas) {
+  // Over the whole canvas, `width` by `height`, of which `canvas` is the part from (x, y).
+  void draw_background(Image& canvas, int width, int height, int x, int y) {
     const Light light = options_.night && !options_.background_is_night ? Light::unlit : Light::day;
     const Image* picture = options_.background;
     const raster::Clip whole = raster::Clip::pixels(0, 0, canvas.width, canvas.height);
     if (drawable(picture)) {
       raster::Transform t;
-      t.scale(static_cast<double>(canvas.width) / picture->width,
-              static_cast<double>(canvas.height) / picture->height);
+      t.translate(-x, -y);
+      t.scale(static_cast<double>(width) / picture->width,
+              static_cast<double>(height) / picture->height);
       // Stretched, its edges stay sharp rather than fading into the transparent outside. Drawn
       // on the empty canvas, its transparent pixels stay transparent.
       raster::paint_picture(canvas, pictures_.get(*picture, light), t.to_user(),
@@ -689,18 +691,28 @@ Image render_window(const host::Host& host, std::uint32_t window_ident, BitmapSo
   const int width = extent(options.width, right, scale_x);
   const int height = extent(options.height, bottom, scale_y);
 
-  Image canvas(width, height);
-  painter.draw_background(canvas);
+  // The part drawn, within the canvas.
+  const bool part = options.part_width > 0 && options.part_height > 0;
+  const int part_x = part ? std::clamp(options.part_x, 0, width - 1) : 0;
+  const int part_y = part ? std::clamp(options.part_y, 0, height - 1) : 0;
+  const int part_width = part ? std::min(options.part_width, width - part_x) : width;
+  const int part_height = part ? std::min(options.part_height, height - part_y) : height;
+
+  Image canvas(part_width, part_height);
+  painter.draw_background(canvas, width, height, part_x, part_y);
   Pen window;
-  window.clip = raster::Clip::pixels(0, 0, width, height);
+  window.clip = raster::Clip::pixels(0, 0, part_width, part_height);
+  window.transform.translate(-part_x, -part_y);
   window.transform.scale(scale_x, scale_y);
-  // The canvas in window units: off it a gauge shows nothing, and its coordinates may be beyond
+  // The part in window units: off it a gauge shows nothing, and its coordinates may be beyond
   // the reach of fixed point.
-  const double units_wide = width / scale_x;
-  const double units_high = height / scale_y;
+  const double units_left = part_x / scale_x;
+  const double units_top = part_y / scale_y;
+  const double units_right = (part_x + part_width) / scale_x;
+  const double units_bottom = (part_y + part_height) / scale_y;
   const auto on_canvas = [&](std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
-    return static_cast<double>(x) < units_wide && static_cast<double>(y) < units_high &&
-           x + w > 0 && y + h > 0;
+    return static_cast<double>(x) < units_right && static_cast<double>(y) < units_bottom &&
+           static_cast<double>(x + w) > units_left && static_cast<double>(y + h) > units_top;
   };
   std::size_t drawn = 0;
   const auto placeholders_after = [&](std::size_t count) {

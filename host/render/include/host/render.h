@@ -108,6 +108,13 @@ struct Options {
   // Mouse rectangles outlined: parent areas in amber, click boxes in cyan.
   bool hotspots = false;
   std::vector<Placeholder> placeholders{};
+  // Only a part of the canvas, `part_width` by `part_height` pixels from (part_x, part_y): the
+  // same pixels as that part of the whole canvas, for a caller that draws again only what
+  // changed. 0 wide or high: the whole canvas.
+  int part_x = 0;
+  int part_y = 0;
+  int part_width = 0;
+  int part_height = 0;
 };
 
 // Draws the gauges placed on panel window `window_ident` in placement order, each at its placed
