@@ -365,24 +365,39 @@ class Recorder {
                     const std::vector<Run>& runs, bool acted) {
     if (cycles > 0) lines.push_back("update " + std::to_string(cycles));
     if (runs.empty() && !acted) return;
+    std::vector<std::string> words;  // single events, and runs written A,B*N
+    std::vector<bool> single;
+    for (const Run& r : runs) {
+      if (r.count > 1) {
+        std::string word;
+        for (const auto& g : r.unit) {
+          for (const std::string& e : g) word += (word.empty() ? "" : ",") + e;
+        }
+        words.push_back(word + "*" + std::to_string(r.count));
+        single.push_back(false);
+      } else {
+        for (const auto& g : r.unit) {
+          for (const std::string& e : g) {
+            words.push_back(e);
+            single.push_back(true);
+          }
+        }
+      }
+      for (std::size_t k = 0; k < r.phase; ++k) {
+        for (const std::string& e : r.unit[k]) {
+          words.push_back(e);
+          single.push_back(true);
+        }
+      }
+    }
     std::string expect = "expect events";
     if (runs.empty()) expect += " none";
-    for (const Run& r : runs) {
-      std::vector<std::string> unit;
-      for (const auto& g : r.unit) unit.insert(unit.end(), g.begin(), g.end());
-      if (r.count == 1) {
-        for (const std::string& e : unit) expect += " " + e;
-        for (std::size_t k = 0; k < r.phase; ++k) {
-          for (const std::string& e : r.unit[k]) expect += " " + e;
-        }
-        continue;
-      }
-      std::string word;
-      for (const std::string& e : unit) word += (word.empty() ? "" : ",") + e;
-      expect += " " + word + "*" + std::to_string(r.count);
-      for (std::size_t k = 0; k < r.phase; ++k) {
-        for (const std::string& e : r.unit[k]) expect += " " + e;
-      }
+    // The same event several times over in a row is written E*N.
+    for (std::size_t i = 0; i < words.size();) {
+      std::size_t j = i + 1;
+      while (single[i] && j < words.size() && single[j] && words[j] == words[i]) ++j;
+      expect += " " + words[i] + (j - i > 1 ? "*" + std::to_string(j - i) : "");
+      i = j;
     }
     lines.push_back(expect);
   }
@@ -1047,7 +1062,7 @@ struct LiveServer::State {
     for (std::size_t i = 0; i < p.elements().size() && i < watched.before.size(); ++i) {
       const host::ElementState& now = *p.elements()[i];
       const host::ElementState& was = watched.before[i];
-      const std::string element = p.id() + " " + std::to_string(i);
+      const std::string element = p.id() + " " + std::to_string(i + 1);  // the root is 1
       switch (now.kind()) {
         case gauge::ElementKind::needle:
         case gauge::ElementKind::icon:

@@ -26,7 +26,8 @@ namespace {
 using json = nlohmann::json;
 
 std::string demo_resolver(const std::string& name) {
-  return name == "Orvalen_Instr" ? ORVALEN_MODULE : std::string();
+  if (name == "Orvalen_Instr") return ORVALEN_MODULE;
+  return name == "Zandrel_Instr" ? ZANDREL_MODULE : std::string();
 }
 
 std::string base64_prefix(const json& text) {
@@ -575,7 +576,9 @@ TEST_F(ServeTest, TheRecordingReplays) {
   stop();
   for (const char* line : {"\nclick w2.gauge0 13 13 left\n", "\nset 61 120.5\n",
                            "\natc \"N\\\"12\\\\3\"\n", "\nfail 20 on\n", "\nclose 10003\n",
-                           "\nopen 10003\n", "\nsim on\n", "\nexpect events 66241 play:10"}) {
+                           "\nopen 10003\n", "\nsim on\n", "\nexpect events 66241 play:10",
+                           // The switch as a watcher sees it after the click: off.
+                           "\nexpect value w2.gauge0 2 0\n"}) {
     EXPECT_NE(script.find(line), std::string::npos) << line << "\n" << script;
   }
   std::ostringstream out;
@@ -645,6 +648,42 @@ TEST(ServeRealPanel, ShowsBitmapsPlaceholdersTexturesAndTheScreenLayout) {
   server->stop();
   thread.join();
   fs::remove_all(root);
+}
+
+// The Zandrel demo with its radios switched on by its cockpit actions, as `demo` shows it: six
+// events every cycle, which the recording keeps as one run, and which replays.
+TEST(ServeZandrel, RunsTheCockpitAndRecordsRepeatedEventsAsRuns) {
+  bench::ServeOptions options;
+  options.panel = std::string(DEMO_DIR) + "/zandrel_instr.cfg";
+  options.vars = std::string(DEMO_DIR) + "/zandrel_instr.flight";
+  options.port = 0;
+  options.resolver = demo_resolver;
+  std::string script;
+  {
+    bench::LiveServer server(options);
+    std::thread thread([&] { server.run(); });
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(10, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    script = client.Get("/api/recording")->body;
+    server.stop();
+    thread.join();
+  }
+  const std::size_t cockpit = script.find("# What the pilot does once the panel is up, ");
+  ASSERT_NE(cockpit, std::string::npos) << script;
+  EXPECT_NE(script.find("\nclick w4.gauge0 20 100", cockpit), std::string::npos) << script;
+  // One line for every cycle since: the radios' events as one run.
+  const std::size_t last = script.rfind("\nexpect events ");
+  ASSERT_NE(last, std::string::npos);
+  const std::string line = script.substr(last + 1, script.find('\n', last + 1) - last - 1);
+  const std::string run = line.substr(line.rfind(' ') + 1);
+  EXPECT_NE(run.find(','), std::string::npos) << line;
+  EXPECT_NE(run.find('*'), std::string::npos) << line;
+  EXPECT_LT(line.size(), 120u) << line;
+  std::ostringstream out;
+  bench::ScenarioRunner runner(out, demo_resolver);
+  runner.run("session.scenario", script);
+  EXPECT_EQ(runner.failed(), 0) << out.str() << script;
 }
 
 }  // namespace
