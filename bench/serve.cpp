@@ -658,6 +658,13 @@ class Deadlines {
   }
   std::uint64_t cut() const { return cut_; }
 
+  // Stopping: every connection is cut now rather than when its client is done with it.
+  void cut_all() {
+    std::lock_guard lock(mutex_);
+    cut_every_ = true;
+    wake_.notify_one();
+  }
+
  private:
   struct Peer {
     Clock::time_point since;
@@ -693,7 +700,7 @@ class Deadlines {
   void watch() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
-      wake_.wait_for(lock, std::chrono::milliseconds(250));
+      wake_.wait_for(lock, std::chrono::milliseconds(cut_every_ ? 20 : 250));
       if (stopping_) break;
       const Clock::time_point now = Clock::now();
       for (auto& [peer, p] : peers_) p.seen = false;
@@ -708,7 +715,7 @@ class Deadlines {
         auto [found, added] = peers_.try_emplace(peer, Peer{now, false, true});
         Peer& p = found->second;
         p.seen = true;
-        if (added || p.stream || now - p.since < limit_) continue;
+        if (!cut_every_ && (added || p.stream || now - p.since < limit_)) continue;
         // Shut down, not closed: the server's thread closes it as it finds the read failing.
         ::shutdown(fd, SHUT_RDWR);
         ++cut_;
@@ -725,6 +732,7 @@ class Deadlines {
   std::condition_variable wake_;
   std::map<std::string, Peer> peers_;
   std::atomic<std::uint64_t> cut_{0};
+  bool cut_every_ = false;
   bool stopping_ = false;
   std::thread thread_;
 };
@@ -1860,6 +1868,7 @@ LiveServer::~LiveServer() {
   stop();
   state_->stream.close_all();
   state_->server.stop();
+  if (state_->deadlines) state_->deadlines->cut_all();
   if (state_->server_thread.joinable()) state_->server_thread.join();
   state_->pictures_dirty.notify_all();
   if (state_->encoder.joinable()) state_->encoder.join();
@@ -1913,6 +1922,7 @@ void LiveServer::run(const std::atomic<bool>* interrupted) {
   stop();
   s.stream.close_all();
   s.server.stop();
+  if (s.deadlines) s.deadlines->cut_all();
   if (s.server_thread.joinable()) s.server_thread.join();
   // Commands that came in while stopping are dropped: their requests answer 503.
   std::lock_guard lock(s.queue_mutex);
