@@ -563,6 +563,10 @@ TEST_F(ServeTest, ServesAModulesSoundsByNameAndNumberOnly) {
 TEST_F(ServeTest, TheRecordingReplays) {
   EXPECT_EQ(post("/api/click", R"({"window":10003,"x":30,"y":30,"action":"down"})")->status, 200);
   EXPECT_EQ(post("/api/click", R"({"window":10003,"x":30,"y":30,"action":"up"})")->status, 200);
+  // The cycle after the click, which the recording checks the switch in.
+  for (int i = 0; i < 100 && recording().find("\nexpect value ") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   EXPECT_EQ(post("/api/tokens", R"({"token":61,"value":120.5})")->status, 200);
   EXPECT_EQ(get_json("/api/tokens")["tokens"].size() > 10, true);
   EXPECT_EQ(post("/api/atc", R"({"text":"N\"12\\3"})")->status, 200);
