@@ -978,8 +978,7 @@ struct LiveServer::State {
         const int top = static_cast<int>(std::floor(p.y * picture.scale_y));
         const int right = static_cast<int>(std::ceil((p.x + l.width) * picture.scale_x));
         const int bottom = static_cast<int>(std::ceil((p.y + l.height) * picture.scale_y));
-        const Rect r =
-            clip({left, top, right - left, bottom - top}, picture.width, picture.height);
+        const Rect r = clip({left, top, right - left, bottom - top}, picture.width, picture.height);
         if (!r.empty()) rects.push_back(r);
       }
       if (!picture.drawn) rects = {{0, 0, picture.width, picture.height}};

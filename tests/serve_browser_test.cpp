@@ -94,6 +94,8 @@ class Child {
         ::kill(-pid_, SIGKILL);  // what it left behind in its group
         pid_ = -1;
         exit_ = WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+        how_ = WIFEXITED(status) ? "exited " + std::to_string(WEXITSTATUS(status))
+                                 : "ended by signal " + std::to_string(WTERMSIG(status));
         return exit_;
       }
       std::this_thread::sleep_for(20ms);
@@ -101,8 +103,12 @@ class Child {
     ::kill(-pid_, SIGKILL);
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
+    how_ = "still running after " + std::to_string(grace.count()) + " ms";
     return std::nullopt;
   }
+
+  // How it ended, for a failure's message.
+  const std::string& how() const { return how_; }
 
   // User and system CPU seconds so far.
   double cpu_seconds() const {
@@ -122,6 +128,7 @@ class Child {
  private:
   pid_t pid_ = -1;
   std::optional<int> exit_;
+  std::string how_;
 };
 
 int free_port() {
@@ -557,7 +564,8 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
   EXPECT_NE(recording->body.find("\nexpect value w2.gauge0 "), std::string::npos);
 
   // The bench gone: the whole page says so.
-  EXPECT_EQ(bench.stop(), std::optional<int>(0)) << "the bench did not end cleanly on SIGTERM";
+  EXPECT_EQ(bench.stop(15000ms), std::optional<int>(0))
+      << "the bench did not end cleanly on SIGTERM: " << bench.how();
   try {
     browser.wait_for("return !document.getElementById('gone').hidden;", 15s,
                      "the page to say the bench is gone");
@@ -581,8 +589,8 @@ TEST(ServeBrowser, LaysTheWindowsOutOnTheScreen) {
   Browser& browser = session.browser();
   const json panel = json::parse(session.client().Get("/api/panel")->body);
   try {
-    browser.wait_for("return document.getElementById('screen').classList.contains('layout');",
-                     20s, "the screen layout");
+    browser.wait_for("return document.getElementById('screen').classList.contains('layout');", 20s,
+                     "the screen layout");
     // Each open window's picture at its rectangle of the screen; the texture not shown.
     for (const json& w : panel["windows"]) {
       const json box = browser.script(
