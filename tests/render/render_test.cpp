@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -433,6 +434,57 @@ TEST_F(Render, WindowUnitsScaleToTheCanvas) {
   EXPECT_EQ(image.height, 32);
   EXPECT_EQ(rgb(image.at(2 * 10 + 2 * 30, 29)), FACE);
   EXPECT_NE(rgb(image.at(2 * 10 - 2, 16)), FACE) << "the gauge starts at x = 10 units";
+}
+
+// A part of a window drawn alone is the pixels of that part of the whole window, whatever it cuts
+// through: a gauge, the stretched background, a placeholder, the hotspots, at a scale. (Within 2
+// levels a channel: a stretched picture's samples are found from the part's own origin.)
+TEST_F(Render, APartIsThePixelsOfTheWholeThere) {
+  const Image picture = background_picture();
+  host::Placement& dial = show("Dial");
+  dial.x = 30;
+  dial.y = 5;
+  Options options = {.width = 150,
+                     .height = 90,
+                     .scale_x = 1.5,
+                     .scale_y = 1.25,
+                     .background = &picture,
+                     .hotspots = true};
+  options.placeholders.push_back({.x = 2, .y = 40, .width = 40, .height = 20, .label = "x!y"});
+  const Image whole = render(options);
+  for (const auto& [x, y, w, h] : std::vector<std::array<int, 4>>{
+           {0, 0, 150, 90}, {40, 10, 37, 23}, {1, 49, 60, 41}, {149, 89, 1, 1}, {90, 0, 60, 90}}) {
+    Options part = options;
+    part.part_x = x;
+    part.part_y = y;
+    part.part_width = w;
+    part.part_height = h;
+    const Image cut = render(part);
+    ASSERT_EQ(cut.width, w);
+    ASSERT_EQ(cut.height, h);
+    int differ = 0;
+    std::string first;
+    for (int j = 0; j < h; ++j) {
+      for (int i = 0; i < w; ++i) {
+        const std::uint32_t a = cut.at(i, j);
+        const std::uint32_t b = whole.at(x + i, y + j);
+        bool near_enough = true;
+        for (int shift = 0; shift < 32; shift += 8) {
+          const int d =
+              static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+          near_enough = near_enough && d >= -2 && d <= 2;
+        }
+        if (near_enough) continue;
+        if (differ++ == 0) {
+          char text[96];
+          std::snprintf(text, sizeof text, " first at %d,%d: %08x, whole %08x", x + i, y + j,
+                        cut.at(i, j), whole.at(x + i, y + j));
+          first = text;
+        }
+      }
+    }
+    EXPECT_EQ(differ, 0) << "part " << x << "," << y << " " << w << "x" << h << first;
+  }
 }
 
 TEST_F(Render, PlaceholdersAreHatchedOutlinedLabelledAndClipped) {
