@@ -45,6 +45,14 @@ std::string on_path(const std::string& name) {
   return {};
 }
 
+// The bench that serves: this build's, or the one GAUGE_SERVE_BENCH names (the Windows bench
+// under Wine, through a script that runs it there).
+std::string bench_program() {
+  const char* other = std::getenv("GAUGE_SERVE_BENCH");
+  return other != nullptr && *other != '\0' ? other : BENCH;
+}
+bool native_bench() { return bench_program() == BENCH; }
+
 // A child process in a process group of its own (chromedriver's browsers go with it), its
 // output to `log`, ended by its id.
 class Child {
@@ -333,7 +341,7 @@ class Session {
       error_ = "chromium or chromedriver is not on PATH (scripts/install-deps installs them)";
       return;
     }
-    std::vector<std::string> args = {BENCH, "serve"};
+    std::vector<std::string> args = {bench_program(), "serve"};
     args.insert(args.end(), bench_args.begin(), bench_args.end());
     args.insert(args.end(), {"--port", "0"});
     int out = -1;
@@ -446,7 +454,10 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
     EXPECT_LE(latency["cycles"].get<int>(), 2);
     const json log_text = browser.script("return document.getElementById('log').textContent;");
     EXPECT_NE(log_text.get<std::string>().find("event 66241"), std::string::npos);
-    EXPECT_NE(log_text.get<std::string>().find("sound Orvalen_Instr 10"), std::string::npos);
+    // The Windows bench cannot see what a module asks of DirectSound.
+    if (native_bench()) {
+      EXPECT_NE(log_text.get<std::string>().find("sound Orvalen_Instr 10"), std::string::npos);
+    }
     // The page's canvas, painted rectangle by rectangle, is the bench's whole picture.
     int differ = -1;
     for (int i = 0; i < 50 && differ != 0; ++i) {
@@ -564,15 +575,19 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
   EXPECT_NE(recording->body.find("\nexpect value w2.gauge0 "), std::string::npos);
 
   // The bench gone: the whole page says so.
-  EXPECT_EQ(bench.stop(15000ms), std::optional<int>(0))
-      << "the bench did not end cleanly on SIGTERM: " << bench.how();
+  // Under Wine SIGTERM ends the Windows process without its clean-up: it is stopped, not ended.
+  const std::optional<int> ended = bench.stop(15000ms);
+  if (native_bench()) {
+    EXPECT_EQ(ended, std::optional<int>(0))
+        << "the bench did not end cleanly on SIGTERM: " << bench.how();
+  }
   try {
     browser.wait_for("return !document.getElementById('gone').hidden;", 15s,
                      "the page to say the bench is gone");
   } catch (const std::exception& e) {
     ADD_FAILURE() << e.what() << "\npage: " << session.page_state();
   }
-  const std::string command = std::string(BENCH) + " run " + script.string() + " > " +
+  const std::string command = bench_program() + " run " + script.string() + " > " +
                               (work / "replay.log").string() + " 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0)
       << "the recording did not replay; see " << (work / "replay.log").string();
