@@ -55,7 +55,7 @@ constexpr const char* USAGE =
     "  gauge-bench catalogue MODULE... --out DIR [--vars FILE] | --pictures DIR\n"
     "  gauge-bench check PANEL.cfg             panel.cfg mistakes, FILE:LINE: warning|error\n"
     "  gauge-bench serve PANEL.cfg [--vars FILE] [--port N] [--listen ADDR] [--sim on|off]\n"
-    "                                          the panel live in a browser\n"
+    "                  [--edit]                the panel live in a browser (--edit: lay it out)\n"
     "options of demo, run and render: --night (panel lighting), --hotspots (mouse rectangles)\n"
     "options of render, check and serve: --gauges DIR (more modules, repeatable),\n"
     "  --aircraft DIR (the folder of all aircraft, where alias= paths start),\n"
@@ -82,6 +82,7 @@ struct Options {
   std::string listen = "127.0.0.1";
   std::string sim = "on";
   std::vector<std::string> gauges;  // --gauges DIR, in order
+  bool edit = false;                // serve --edit
   std::string aircraft;
   int screen_width = bench::DEFAULT_SCREEN_WIDTH;
   int screen_height = bench::DEFAULT_SCREEN_HEIGHT;
@@ -124,6 +125,8 @@ bool parse_options(const std::vector<std::string>& args, Options& options) {
       if (!value(options.sim)) return false;
     } else if (arg == "--gauges") {
       if (!value(options.gauges.emplace_back())) return false;
+    } else if (arg == "--edit") {
+      options.edit = true;
     } else if (arg == "--aircraft") {
       if (!value(options.aircraft)) return false;
     } else if (arg == "--screen") {
@@ -496,6 +499,7 @@ int serve(const Options& options) {
   serve.simulation = options.sim == "on";
   serve.gauge_dirs = options.gauges;
   serve.aircraft = options.aircraft;
+  serve.edit = options.edit;
   serve.screen_width = options.screen_width;
   serve.screen_height = options.screen_height;
   return bench::serve(serve, std::cout, std::cerr);

@@ -30,9 +30,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench/panel/edit_session.h"
+#include "bench/panel/live_layout.h"
 #include "bench/panel/panel.h"
 #include "bench/panel_pictures.h"
 #include "bench/serve_assets.h"
+#include "bench/serve_edit.h"
 #include "host/render.h"
 
 namespace bench {
@@ -745,6 +748,9 @@ struct LiveServer::State {
   // Host-thread state.
   std::unique_ptr<ScenarioRunner> runner;
   panel::Panel panel;
+  // With --edit: the edits since the start, and the host following them.
+  std::unique_ptr<panel::EditSession> session;
+  std::unique_ptr<panel::LiveLayout> live_layout;
   std::vector<WindowInfo> windows;
   std::map<const host::Placement*, host::render::GaugeLayout> layouts;
   host::render::ResourceBitmaps bitmaps;
@@ -837,6 +843,10 @@ struct LiveServer::State {
       for (std::string l; std::getline(lines, l);) recorder.line(l);
     }
     panel::install_panel(*runner, panel);
+    if (options.edit) {
+      session = std::make_unique<panel::EditSession>(options.panel, load);
+      live_layout = std::make_unique<panel::LiveLayout>(host(), panel);
+    }
     recorder.line("# The panel, " + options.panel);
     for (const auto* list : {&panel.windows, &panel.vcockpits}) {
       for (const panel::Window& w : *list) {
@@ -1174,6 +1184,7 @@ struct LiveServer::State {
           const host::Placement* p = w.gauges[live++];
           const host::render::GaugeLayout& l = layouts[p];
           gauges.push_back({{"id", gauge_name(i)},
+                            {"key", panel::gauge_id(g)},
                             {"name", p->module().name() + "!" + p->header().name},
                             {"x", p->x},
                             {"y", p->y},
@@ -1182,9 +1193,14 @@ struct LiveServer::State {
           continue;
         }
         // A gauge the bench does not have, or a mistake in one of ours: a placeholder.
-        json placeholder = {
-            {"id", gauge_name(i)}, {"name", g.label()}, {"x", g.x},       {"y", g.y},
-            {"w", g.width},        {"h", g.height},     {"missing", true}};
+        json placeholder = {{"id", gauge_name(i)},
+                            {"key", panel::gauge_id(g)},
+                            {"name", g.label()},
+                            {"x", g.x},
+                            {"y", g.y},
+                            {"w", g.width},
+                            {"h", g.height},
+                            {"missing", true}};
         if (g.status == panel::GaugeStatus::error) placeholder["error"] = true;
         gauges.push_back(placeholder);
       }
@@ -1215,7 +1231,71 @@ struct LiveServer::State {
                {"screen", {{"width", options.screen_width}, {"height", options.screen_height}}},
                {"cycle", cycle.load()},
                {"simulation", options.simulation},
+               {"edit", options.edit},
                {"messages", messages}});
+  }
+
+  // --- the layout editor (host thread) ---
+
+  // After an edit, undo or redo: the host runs what the session's panel says, and the windows
+  // are drawn again whole, with the placeholders where they stand now.
+  void follow_edit() {
+    live_layout->follow(session->panel());
+    panel = session->panel();
+    add_background_messages(panel);
+    press = {};
+    watched = {};
+    layouts.clear();
+    std::size_t k = 0;
+    for (const auto* list : {&panel.windows, &panel.vcockpits}) {
+      for (const panel::Window& w : *list) {
+        if (k == windows.size()) break;
+        WindowInfo& info = windows[k];
+        Picture& picture = *pictures[k++];
+        info.config = w;
+        info.gauges.clear();
+        info.lines.clear();
+        for (const panel::LiveLayout::Live& live : live_layout->gauges(w)) {
+          info.gauges.push_back(live.placement);
+          info.lines.push_back(live.index);
+          layouts[live.placement] = host::render::gauge_layout(*live.placement, bitmaps);
+        }
+        info.prints.assign(info.gauges.size(), 0);
+        host::render::Options render = render_options(w, false, false);
+        std::lock_guard lock(pictures_mutex);
+        // A window whose size changed keeps its picture's size until the bench starts again.
+        if (render.width == picture.width && render.height == picture.height) {
+          picture.options = render;
+        }
+        picture.drawn = false;
+      }
+    }
+    update_pictures(true);
+  }
+
+  Reply edit(const std::string& body) {
+    editor::EditRequest request;
+    std::string error;
+    if (!editor::read_edit_request(body, request, error)) return bad(error);
+    return on_host([this, request] {
+      bool done = false;
+      std::string why, added;
+      if (request.kind == editor::EditRequest::Kind::undo) {
+        done = session->undo();
+        if (!done) why = "nothing to undo";
+      } else if (request.kind == editor::EditRequest::Kind::redo) {
+        done = session->redo();
+        if (!done) why = "nothing to redo";
+      } else {
+        const panel::EditResult result = session->apply(request.edit);
+        done = result.ok;
+        why = result.error;
+        added = result.gauge;
+      }
+      if (done) follow_edit();
+      return Reply(done ? 200 : (request.kind == editor::EditRequest::Kind::edit ? 400 : 409),
+                   editor::edit_answer(done, why, added, *session));
+    });
   }
 
   Reply click_request(std::int64_t ident, std::int64_t x, std::int64_t y, bool right,
@@ -1708,6 +1788,30 @@ struct LiveServer::State {
                          {"streams", stream.count()},
                          {"simulation", options.simulation}}));
     });
+    // The layout editor's requests write a file: only with --edit, and only from this server's
+    // own page, which alone has the token for the header (a page of another site cannot send
+    // one without asking first, and is refused then).
+    auto editing = [this](auto handler) {
+      return [this, handler](const httplib::Request& request, httplib::Response& response) {
+        if (!options.edit) {
+          send(response, refuse(403, "the panel is edited only with serve --edit"));
+        } else if (!same_secret(request.get_header_value("X-Bench-Token"), secret)) {
+          send(response, refuse(403, "an edit carries the page's X-Bench-Token"));
+        } else {
+          send(response, handler(request));
+        }
+      };
+    };
+    server.Post("/api/edit", editing([this](const httplib::Request& r) { return edit(r.body); }));
+    server.Get("/api/panel.cfg", editing([this](const httplib::Request&) {
+                 return on_host([this] { return Reply(200, session->text(), "text/plain"); });
+               }));
+    server.Post("/api/save", editing([this](const httplib::Request&) {
+                  return on_host([this] {
+                    const panel::SaveResult saved = session->save();
+                    return Reply(editor::save_status(saved), editor::save_answer(saved));
+                  });
+                }));
     server.Get("/api/panel", checked([this](const httplib::Request&) {
                  return on_host([this] { return panel_json(); });
                }));

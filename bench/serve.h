@@ -20,6 +20,8 @@ struct ServeOptions {
   std::string listen = "127.0.0.1";
   int port = 8018;  // 0: a free one
   bool simulation = true;
+  // The layout editor: edits of the panel through /api/edit, saved back by /api/save.
+  bool edit = false;
   // What the pilot does once the panel is up, as `demo` does it; empty: PANEL.cockpit beside the
   // panel when there is one.
   std::string cockpit;

@@ -691,3 +691,122 @@ TEST(ServeZandrel, RunsTheCockpitAndRecordsRepeatedEventsAsRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string slurp_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The layout editor over HTTP, on a copy of a test aircraft's panel: every op, the panel and
+// the host following, 400 for a bad edit, 403 without --edit or the token, 409 on a conflict.
+TEST(ServeEdit, EditsUndoesAndSavesThePanelOnlyWithItsToken) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("serve_edit_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy(fs::path(PANEL_FILES) / "Aircraft" / "Carrier" / "panel", dir,
+           fs::copy_options::recursive);
+  const fs::path file = dir / "panel.cfg";
+  const std::string original = slurp_file(file);
+
+  for (const bool edit : {false, true}) {
+    SCOPED_TRACE(edit);
+    bench::ServeOptions options;
+    options.panel = file.string();
+    options.port = 0;
+    options.resolver = demo_resolver;
+    options.edit = edit;
+    bench::LiveServer server(options);
+    std::thread thread([&] { server.run(); });
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(10, 0);
+    const httplib::Headers token = {{"X-Bench-Token", server.token()}};
+    auto post = [&](const char* path, const std::string& body, const httplib::Headers& h) {
+      auto r = client.Post(path, h, body, "application/json");
+      EXPECT_TRUE(r) << path;
+      return r ? std::make_pair(r->status, r->body) : std::make_pair(0, std::string());
+    };
+    const std::string move = R"({"op":"move","window":0,"gauge":"g01","x":270,"y":415})";
+    EXPECT_EQ(post("/api/edit", move, {}).first, 403);
+    EXPECT_EQ(post("/api/edit", move, {{"X-Bench-Token", std::string(32, '0')}}).first, 403);
+    EXPECT_EQ(post("/api/save", "{}", {}).first, 403);
+    EXPECT_EQ(client.Get("/api/panel.cfg")->status, 403);
+    EXPECT_EQ(json::parse(client.Get("/api/panel")->body)["edit"], edit);
+    if (!edit) {
+      EXPECT_EQ(post("/api/edit", move, token).first, 403);
+      EXPECT_EQ(client.Get("/api/panel.cfg", token)->status, 403);
+      server.stop();
+      thread.join();
+      continue;
+    }
+    // Every op; each answers what the session holds now.
+    struct Step {
+      std::string body;
+      int status;
+    };
+    const Step steps[] = {
+        {move, 200},
+        {R"({"op":"size","window":0,"gauge":"g01","w":150})", 200},
+        {R"({"op":"add","window":0,"name":"Zandrel_Instr!Timer","x":10,"y":10,"w":80})", 200},
+        {R"({"op":"parameters","window":0,"gauge":"g06","text":"1"})", 200},
+        {R"({"op":"order","window":0,"gauge":"g06","before":"g00"})", 200},
+        {R"({"op":"window","window":0,"keys":{"title":"Main"}})", 200},
+        {R"({"op":"group","edits":[{"op":"move","window":0,"gauge":"g00","x":40,"y":400},
+                                   {"op":"remove","window":0,"gauge":"g06"}]})",
+         200},
+        {R"({"op":"move","window":0,"gauge":"g99","x":1,"y":1})", 400},
+        {R"({"op":"size","window":0,"gauge":"g01","w":0})", 400},
+        {R"({"op":"add","window":0,"name":"Zandrel_Instr!Nothing","x":1,"y":1})", 400},
+        {R"({"op":"move","window":0,"gauge":"g01","x":"NaN","y":1})", 400},
+        {"not json", 400},
+    };
+    for (const Step& s : steps) {
+      const auto [status, body] = post("/api/edit", s.body, token);
+      EXPECT_EQ(status, s.status) << s.body << ": " << body;
+    }
+    const auto panel_cfg = client.Get("/api/panel.cfg", token);
+    ASSERT_TRUE(panel_cfg);
+    EXPECT_NE(panel_cfg->body.find("GAUGE01=Zandrel_Instr!Attitude, 270, 415, 150\r\n"),
+              std::string::npos);
+    EXPECT_NE(panel_cfg->body.find("GAUGE00=Zandrel_Instr!Airspeed_Kts, 40, 400, 200\r\n"),
+              std::string::npos);
+    EXPECT_EQ(panel_cfg->body.find("Timer"), std::string::npos);
+    // The page's panel follows: the gauge is where the file says, and still runs.
+    const json main = json::parse(client.Get("/api/panel")->body)["windows"][0];
+    EXPECT_EQ(main["title"], "Main");
+    EXPECT_EQ(main["gauges"][1]["key"], "g01");
+    EXPECT_EQ(main["gauges"][1]["x"], 270);
+    EXPECT_EQ(main["gauges"][1]["w"], 150);
+    EXPECT_EQ(client.Get("/api/window/0.png")->status, 200);
+
+    // Undone to the title, redone once: the file saved is that, with a backup of the original.
+    EXPECT_EQ(post("/api/edit", R"({"op":"undo"})", token).first, 200);
+    EXPECT_EQ(post("/api/edit", R"({"op":"undo"})", token).first, 200);
+    const auto redo = post("/api/edit", R"({"op":"redo"})", token);
+    EXPECT_EQ(redo.first, 200);
+    EXPECT_EQ(json::parse(redo.second)["redo"], true);
+    const std::string expected = client.Get("/api/panel.cfg", token)->body;
+    EXPECT_EQ(slurp_file(file), original);  // nothing written before the save
+    const auto saved = post("/api/save", "{}", token);
+    ASSERT_EQ(saved.first, 200) << saved.second;
+    EXPECT_EQ(json::parse(saved.second)["backup"], file.string() + ".bak");
+    EXPECT_EQ(slurp_file(file), expected);
+    EXPECT_EQ(slurp_file(file.string() + ".bak"), original);
+
+    // The author changed the file meanwhile: 409, and their file stays.
+    std::ofstream(file, std::ios::binary | std::ios::app) << "// theirs\r\n";
+    const std::string theirs = slurp_file(file);
+    EXPECT_EQ(
+        post("/api/edit", R"({"op":"move","window":0,"gauge":"g01","x":5,"y":5})", token).first,
+        200);
+    EXPECT_EQ(post("/api/save", "{}", token).first, 409);
+    EXPECT_EQ(slurp_file(file), theirs);
+    server.stop();
+    thread.join();
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
