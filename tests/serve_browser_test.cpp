@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -701,6 +702,94 @@ TEST(ServeBrowser, SaysWhenTheAircraftIsOff) {
                      "the log to say the click acts on nothing");
   } catch (const std::exception& e) {
     FAIL() << e.what() << "\npage: " << session.page_state();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string slurp_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The layout editor with real pointer input: edit mode from its button, a gauge dragged in
+// window units (the page is zoomed to fit), undone and dragged again, saved from the button.
+TEST(ServeBrowser, LaysOutThePanelWithThePointer) {
+  const fs::path dir = fs::path(OUT_DIR) / "serve-browser-edit-panel";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(DEMO_DIR) / "orvalen_instr.cfg", dir / "panel.cfg");
+  const std::string original = slurp_text(dir / "panel.cfg");
+  Session session("serve-browser-edit", {(dir / "panel.cfg").string(), "--edit"});
+  ASSERT_EQ(session.error(), "");
+  Browser& browser = session.browser();
+  try {
+    browser.wait_for("return !document.getElementById('edit-toggle').hidden;", 10s,
+                     "the edit button");
+    const json button = browser.script(
+        "const r = document.getElementById('edit-toggle').getBoundingClientRect();"
+        "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];");
+    browser.pointer(button[0], button[1], true);
+    browser.wait_for("return benchEditor.on;", 5s, "edit mode");
+
+    // Airspeed, gauge00 of window 0 at (20, 110): dragged by about (40, 30) window units.
+    auto drag = [&](int dx, int dy) {
+      const json from = viewport_point(browser, 0, 120, 200);
+      const json to = viewport_point(browser, 0, 120 + dx, 200 + dy);
+      json actions = json::array({{{"type", "pointerMove"},
+                                   {"duration", 0},
+                                   {"x", from[0]},
+                                   {"y", from[1]},
+                                   {"origin", "viewport"}},
+                                  {{"type", "pointerDown"}, {"button", 0}},
+                                  {{"type", "pointerMove"},
+                                   {"duration", 200},
+                                   {"x", to[0]},
+                                   {"y", to[1]},
+                                   {"origin", "viewport"}},
+                                  {{"type", "pointerUp"}, {"button", 0}}});
+      browser.call("POST", "/actions",
+                   {{"actions", json::array({{{"type", "pointer"},
+                                              {"id", "mouse"},
+                                              {"parameters", {{"pointerType", "mouse"}}},
+                                              {"actions", actions}}})}});
+    };
+    const char* moved =
+        "return benchEditor.panel.windows[0].gauges[0].x !== 20 && !benchEditor.drag;";
+    drag(40, 30);
+    browser.wait_for(moved, 10s, "the gauge moved");
+    const json at =
+        browser.script("const g = benchEditor.panel.windows[0].gauges[0]; return [g.x, g.y];");
+    // Where the pointer went, within the rounding of the zoom.
+    EXPECT_NEAR(at[0].get<int>(), 60, 3);
+    EXPECT_NEAR(at[1].get<int>(), 140, 3);
+    EXPECT_EQ(browser.script("return benchEditor.selected.key;"), "g00");
+
+    browser.script("edit({op: 'undo'});");
+    browser.wait_for("return benchEditor.panel.windows[0].gauges[0].x === 20;", 10s, "the undo");
+    drag(40, 30);
+    browser.wait_for(moved, 10s, "the gauge moved again");
+    const json save = browser.script(
+        "const r = document.getElementById('edit-save').getBoundingClientRect();"
+        "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];");
+    browser.pointer(save[0], save[1], true);
+    browser.wait_for(
+        "return document.getElementById('edit-status').textContent.startsWith('saved');", 10s,
+        "the save");
+    const std::string saved = slurp_text(dir / "panel.cfg");
+    EXPECT_EQ(slurp_text(dir / "panel.cfg.bak"), original);
+    const std::string line = "gauge00=Orvalen_Instr!Airspeed, " + std::to_string(at[0].get<int>()) +
+                             ", " + std::to_string(at[1].get<int>()) + ", 220";
+    EXPECT_NE(saved.find(line), std::string::npos) << line;
+    // Only that line changed.
+    const std::string before = "gauge00=Orvalen_Instr!Airspeed, 20, 110, 220";
+    std::string expected = original;
+    expected.replace(expected.find(before), before.size(), line);
+    EXPECT_EQ(saved, expected);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what() << "\n" << session.page_state();
   }
 }
 
