@@ -13,6 +13,7 @@
 
 #include "bench/panel/live_layout.h"
 #include "host/host.h"
+#include "panel_modules.h"
 
 namespace {
 
@@ -21,18 +22,7 @@ using bench::panel::Edit;
 using bench::panel::EditSession;
 using bench::panel::SaveResult;
 
-std::string resolver(const std::string& name) {
-  if (name == "Orvalen_Instr") return ORVALEN_MODULE;
-  if (name == "Zandrel_Instr") return ZANDREL_MODULE;
-  return {};
-}
-
-bench::panel::LoadOptions options() {
-  bench::panel::LoadOptions o;
-  o.resolve = resolver;
-  o.names = [] { return std::vector<std::string>{"Orvalen_Instr", "Zandrel_Instr"}; };
-  return o;
-}
+using test_panels::options;
 
 std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -247,7 +237,7 @@ std::vector<std::string> running(host::Host& host, std::uint32_t window) {
 TEST_F(Aircraft, TheHostFollowsTheEditsWhileTheGaugesRun) {
   open("Carrier");
   std::ostringstream out;
-  bench::ScenarioRunner runner(out, resolver);
+  bench::ScenarioRunner runner(out, test_panels::module_file);
   runner.begin();
   host::Host& host = *runner.host();
   bench::panel::LoadOptions load = options();

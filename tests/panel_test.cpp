@@ -13,6 +13,7 @@
 
 #include "bench/panel/modules.h"
 #include "bench/panel/writer.h"
+#include "panel_modules.h"
 
 namespace {
 
@@ -21,18 +22,7 @@ using bench::panel::GaugeStatus;
 using bench::panel::Panel;
 using bench::panel::Severity;
 
-std::string resolver(const std::string& name) {
-  if (name == "Orvalen_Instr") return ORVALEN_MODULE;
-  if (name == "Zandrel_Instr") return ZANDREL_MODULE;
-  return {};
-}
-
-bench::panel::LoadOptions options() {
-  bench::panel::LoadOptions o;
-  o.resolve = resolver;
-  o.names = [] { return std::vector<std::string>{"Orvalen_Instr", "Zandrel_Instr"}; };
-  return o;
-}
+using test_panels::options;
 
 Panel read(std::string_view text, const std::string& file = "panel.cfg") {
   return bench::panel::read_panel(file, text, options());
