@@ -108,6 +108,71 @@ std::map<std::string, std::string> cockpit_by_gauge(const fs::path& cfg, const f
   return by_gauge;
 }
 
+// What the guide says of a gauge: the family whose table it stands in, and what it is.
+struct GuideRow {
+  std::string family;
+  std::string purpose;
+};
+
+std::string without_backticks(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '`'), text.end());
+  return text;
+}
+
+std::string trimmed(const std::string& text) {
+  const std::size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string::npos) return "";
+  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+}
+
+// The rows of the guide's gauge tables in the sections a "## " heading gives to `module` (its
+// name in the heading); a "### " heading under it names the family, else the section does.
+std::map<std::string, GuideRow> guide_rows(const std::string& guide, const std::string& module,
+                                           std::vector<std::string>& families) {
+  std::map<std::string, GuideRow> rows;
+  std::string text;
+  std::string why;
+  if (guide.empty() || !panel::read_input(guide, text, why)) return rows;
+  std::istringstream lines(text);
+  bool ours = false;
+  std::string section;
+  std::string family;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("## ", 0) == 0) {
+      ours = line.find(module) != std::string::npos;
+      section = line.substr(3);
+      if (const std::size_t own = section.find("'s "); own != std::string::npos) {
+        section = section.substr(own + 3);
+        if (!section.empty()) section[0] = static_cast<char>(std::toupper(section[0]));
+      }
+      family = section;
+    } else if (line.rfind("### ", 0) == 0) {
+      family = line.substr(4);
+    } else if (ours && line.rfind("| `", 0) == 0) {
+      std::vector<std::string> cells;
+      for (std::size_t at = 1, next; (next = line.find('|', at)) != std::string::npos;
+           at = next + 1) {
+        cells.push_back(line.substr(at, next - at));
+      }
+      if (cells.size() < 2) continue;
+      std::string purpose = trimmed(without_backticks(cells.back()));
+      purpose = purpose.substr(0, purpose.find(';'));
+      bool named = false;
+      for (std::size_t at = 0; (at = cells[0].find('`', at)) != std::string::npos;) {
+        const std::size_t end = cells[0].find('`', at + 1);
+        if (end == std::string::npos) break;
+        rows.emplace(cells[0].substr(at + 1, end - at - 1), GuideRow{family, purpose});
+        named = true;
+        at = end + 1;
+      }
+      if (named && std::find(families.begin(), families.end(), family) == families.end()) {
+        families.push_back(family);
+      }
+    }
+  }
+  return rows;
+}
+
 struct Clicked {
   ClickArea area;
   std::vector<std::pair<host::Click, std::string>> sends;  // the events of each click it takes
@@ -129,6 +194,7 @@ struct Entry {
   Language language = Language::none;
   std::vector<Key> keys;
   const Companion* companion = nullptr;  // run with it, and named
+  std::vector<HiddenHelp> hidden;
 };
 
 class Cataloguer {
@@ -221,6 +287,7 @@ class Cataloguer {
       entry.width_mm = placed->header().width_mm;
       entry.size = root_size(*placed);
       tooltips(host, *placed, placed->mouse_areas(), entry.size.value_or(Size{}), entry.tips);
+      entry.hidden = hidden_helps(host, *placed);
       entry.tokens = host.tokens_read();
       render(host, (dir / (names[i] + ".png")).string(), false);
       render(host, (dir / (names[i] + "-hotspots.png")).string(), true);
@@ -298,7 +365,7 @@ class Cataloguer {
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<style>\n"
       "body{font-family:sans-serif;margin:1em 2em;background:#f4f4f0;color:#222}\n"
       "section{background:#fff;border:1px solid #ccc;margin:1em 0;padding:0.5em 1em}\n"
-      "h2{font-family:monospace;font-size:1.2em}\n"
+      "h3{font-family:monospace;font-size:1.1em}\n"
       ".pictures img{background:#333;margin:0 1em 0.5em 0;vertical-align:top;max-width:45%;"
       "image-rendering:pixelated}\n"
       "table{border-collapse:collapse;margin:0.5em 0}\n"
@@ -329,88 +396,120 @@ class Cataloguer {
       html << "<a href=\"#" << escape(e.name) << "\">" << escape(e.name) << "</a> ";
     }
     html << "</nav>\n";
-    for (const Entry& e : entries) {
-      const std::string full = module + "!" + e.name;
-      html << "<section id=\"" << escape(e.name) << "\">\n<h2>" << e.order << ". " << escape(full)
-           << "</h2>\n<p>Default width " << e.width_mm << " mm; picture ";
-      if (e.size) {
-        html << e.size->width << " x " << e.size->height << " pixels";
-      } else {
-        html << "missing";
-      }
-      html << ".</p>\n";
-      if (e.size && e.size->width > 0) {
-        const long height =
-            std::lround(static_cast<double>(e.size->height) * e.width_mm / e.size->width);
-        html << "<p><code>gauge00=" << escape(full) << ", 0, 0, " << e.width_mm << ", " << height
-             << "</code> (x, y, then its default width and the height that keeps its "
-                "proportions)</p>\n";
-      }
-      if (e.companion != nullptr) {
-        html << "<p>Run with <code>" << escape(module) << "!"
-             << escape(std::string(e.companion->any_of.front())) << "</code>, which "
-             << escape(std::string(e.companion->why)) << ". A panel needs it";
-        for (std::size_t k = 1; k < e.companion->any_of.size(); ++k) {
-          html << (k > 1 ? ", " : " (or ") << "<code>"
-               << escape(std::string(e.companion->any_of[k])) << "</code>";
+    // The guide's families in its order, each gauge in the module's; what the guide leaves out
+    // comes last.
+    std::vector<std::string> families;
+    const std::map<std::string, GuideRow> guide = guide_rows(options_.guide, module, families);
+    families.emplace_back("Not in the guide");
+    for (const std::string& family : families) {
+      std::vector<const Entry*> members;
+      for (const Entry& e : entries) {
+        const auto row = guide.find(e.name);
+        if ((row == guide.end() ? families.back() : row->second.family) == family) {
+          members.push_back(&e);
         }
-        html << (e.companion->any_of.size() > 1 ? ")" : "") << " too.</p>\n";
       }
-      html << "<p class=\"pictures\"><img src=\"" << escape(module) << "/" << escape(e.name)
-           << ".png\"" << shown_size(e.size) << " alt=\"" << escape(full) << "\"><img src=\""
-           << escape(module) << "/" << escape(e.name) << "-hotspots.png\"" << shown_size(e.size)
-           << " alt=\"" << escape(full) << " with its mouse areas outlined\"></p>\n";
-      if (e.clicks.empty()) {
-        html << "<p>No click areas.</p>\n";
-      } else {
-        html << "<table><tr><th>Click area (pixels)</th><th>Cursor</th><th>Click</th>"
-                "<th>Sends</th></tr>\n";
-        for (const Clicked& c : e.clicks) {
-          const std::size_t rows = std::max<std::size_t>(1, c.sends.size());
-          html << "<tr><td rowspan=\"" << rows << "\">" << c.area.box.x << ", " << c.area.box.y
-               << ", " << c.area.box.width << " x " << c.area.box.height << "</td><td rowspan=\""
-               << rows << "\">" << escape(cursor_name(c.area.cursor)) << "</td>";
-          if (c.sends.empty()) html << "<td>none</td><td></td></tr>\n";
-          for (std::size_t i = 0; i < c.sends.size(); ++i) {
-            if (i > 0) html << "<tr>";
-            html << "<td>" << click_name(c.sends[i].first)
-                 << ((c.area.flags & gauge::CLICK_REPEAT) != 0 &&
-                             c.sends[i].first != host::Click::drag
-                         ? ", repeats while held"
-                         : "")
-                 << "</td><td><code>"
-                 << escape(c.sends[i].second.empty() ? "nothing" : c.sends[i].second)
-                 << "</code></td></tr>\n";
+      if (members.empty()) continue;
+      html << "<h2>" << escape(family) << "</h2>\n";
+      for (const Entry* member : members) {
+        const Entry& e = *member;
+        const std::string full = module + "!" + e.name;
+        html << "<section id=\"" << escape(e.name) << "\">\n<h3>" << e.order << ". " << escape(full)
+             << "</h3>\n";
+        if (const auto row = guide.find(e.name);
+            row != guide.end() && !row->second.purpose.empty()) {
+          std::string purpose = row->second.purpose;
+          purpose[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(purpose[0])));
+          html << "<p><b>" << escape(purpose) << ".</b></p>\n";
+        }
+        html << "<p>Default width " << e.width_mm << " mm; picture ";
+        if (e.size) {
+          html << e.size->width << " x " << e.size->height << " pixels";
+        } else {
+          html << "missing";
+        }
+        html << ".</p>\n";
+        if (e.size && e.size->width > 0) {
+          const long height =
+              std::lround(static_cast<double>(e.size->height) * e.width_mm / e.size->width);
+          html << "<p><code>gauge00=" << escape(full) << ", 0, 0, " << e.width_mm << ", " << height
+               << "</code> (x, y, then its default width and the height that keeps its "
+                  "proportions)</p>\n";
+        }
+        if (e.companion != nullptr) {
+          html << "<p>Run with <code>" << escape(module) << "!"
+               << escape(std::string(e.companion->any_of.front())) << "</code>, which "
+               << escape(std::string(e.companion->why)) << ". A panel needs it";
+          for (std::size_t k = 1; k < e.companion->any_of.size(); ++k) {
+            html << (k > 1 ? ", " : " (or ") << "<code>"
+                 << escape(std::string(e.companion->any_of[k])) << "</code>";
           }
+          html << (e.companion->any_of.size() > 1 ? ")" : "") << " too.</p>\n";
         }
-        html << "</table>\n";
-      }
-      if (!e.tips.empty()) {
-        html << "<p>Tooltips:</p>\n<ul>\n";
-        for (const Tooltip& t : e.tips) {
-          html << "<li>" << (t.text.empty() ? std::string("(none)") : "\"" + escape(t.text) + "\"");
-          if (t.help != 0) html << ", help id " << t.help;
-          html << "</li>\n";
+        html << "<p class=\"pictures\"><img src=\"" << escape(module) << "/" << escape(e.name)
+             << ".png\"" << shown_size(e.size) << " alt=\"" << escape(full) << "\"><img src=\""
+             << escape(module) << "/" << escape(e.name) << "-hotspots.png\"" << shown_size(e.size)
+             << " alt=\"" << escape(full) << " with its mouse areas outlined\"></p>\n";
+        if (e.clicks.empty()) {
+          html << "<p>No click areas.</p>\n";
+        } else {
+          html << "<table><tr><th>Click area (pixels)</th><th>Cursor</th><th>Click</th>"
+                  "<th>Sends</th></tr>\n";
+          for (const Clicked& c : e.clicks) {
+            const std::size_t rows = std::max<std::size_t>(1, c.sends.size());
+            html << "<tr><td rowspan=\"" << rows << "\">" << c.area.box.x << ", " << c.area.box.y
+                 << ", " << c.area.box.width << " x " << c.area.box.height << "</td><td rowspan=\""
+                 << rows << "\">" << escape(cursor_name(c.area.cursor)) << "</td>";
+            if (c.sends.empty()) html << "<td>none</td><td></td></tr>\n";
+            for (std::size_t i = 0; i < c.sends.size(); ++i) {
+              if (i > 0) html << "<tr>";
+              html << "<td>" << click_name(c.sends[i].first)
+                   << ((c.area.flags & gauge::CLICK_REPEAT) != 0 &&
+                               c.sends[i].first != host::Click::drag
+                           ? ", repeats while held"
+                           : "")
+                   << "</td><td><code>"
+                   << escape(c.sends[i].second.empty() ? "nothing" : c.sends[i].second)
+                   << "</code></td></tr>\n";
+            }
+          }
+          html << "</table>\n";
         }
-        html << "</ul>\n";
+        if (!e.tips.empty()) {
+          html << "<p>Tooltips:</p>\n<ul>\n";
+          for (const Tooltip& t : e.tips) {
+            html << "<li>"
+                 << (t.text.empty() ? std::string("(none)") : "\"" + escape(t.text) + "\"");
+            if (t.help != 0) html << ", help id " << t.help;
+            html << "</li>\n";
+          }
+          html << "</ul>\n";
+        }
+        for (const HiddenHelp& h : e.hidden) {
+          html << "<p>Help " << h.help
+               << " never shows: the rectangle of an earlier area covers its own, and the host "
+                  "shows "
+               << (h.shown == 0 ? std::string("no help") : "help " + std::to_string(h.shown))
+               << " there.</p>\n";
+        }
+        html << "<p>Tokens read: ";
+        if (e.tokens.empty()) html << "none";
+        bool first = true;
+        for (std::uint32_t token : e.tokens) {
+          html << (first ? "" : ", ") << token;
+          first = false;
+        }
+        html << ".</p>\n";
+        if (e.keys.empty()) {
+          html << "<p>Reads no parameter string.</p>\n";
+        } else {
+          html << "<p>Parameter keys: ";
+          for (const Key& k : e.keys) html << "<code>" << k.key->key << "</code> ";
+          html << "(<a href=\"#" << anchor(e.language) << "\">" << key_language(e.language).name
+               << "</a>).</p>\n";
+        }
+        html << "</section>\n";
       }
-      html << "<p>Tokens read: ";
-      if (e.tokens.empty()) html << "none";
-      bool first = true;
-      for (std::uint32_t token : e.tokens) {
-        html << (first ? "" : ", ") << token;
-        first = false;
-      }
-      html << ".</p>\n";
-      if (e.keys.empty()) {
-        html << "<p>Reads no parameter string.</p>\n";
-      } else {
-        html << "<p>Parameter keys: ";
-        for (const Key& k : e.keys) html << "<code>" << k.key->key << "</code> ";
-        html << "(<a href=\"#" << anchor(e.language) << "\">" << key_language(e.language).name
-             << "</a>).</p>\n";
-      }
-      html << "</section>\n";
     }
     for (Language language : {Language::window_keys, Language::plate_keys}) {
       const Entry* speaker = nullptr;

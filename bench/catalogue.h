@@ -17,6 +17,9 @@ struct CatalogueOptions {
   // flight of each module (DEMO_DIR/module.flight, the module's name in lower case).
   std::string vars;
   std::string demo_dir;
+  // The panel author's guide: each gauge's family (the section its table row stands in) and its
+  // purpose (the row's words up to the first semicolon), where the guide has them.
+  std::string guide;
   // Only the pictures, at most this many pixels wide, as OUT/MODULE/GAUGE.png (the guide's).
   bool pictures_only = false;
   int picture_width = 0;

@@ -619,6 +619,7 @@ int main(int argc, char** argv) {
       catalogue.out = options.out.empty() ? options.pictures : options.out;
       catalogue.vars = options.vars;
       catalogue.demo_dir = GAUGE_DEMO_DIR;
+      catalogue.guide = GAUGE_GUIDE_FILE;
       catalogue.pictures_only = !options.pictures.empty();
       catalogue.picture_width = 160;  // small enough for the guide, large enough to read
       return bench::catalogue(catalogue, std::cout, std::cerr);

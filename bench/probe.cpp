@@ -124,6 +124,34 @@ std::vector<ClickArea> click_areas(host::Placement& placement) {
   return out;
 }
 
+std::vector<HiddenHelp> hidden_helps(host::Host& host, host::Placement& placement) {
+  std::vector<HiddenHelp> out;
+  const std::optional<Size> size = root_size(placement);
+  auto walk = [&](auto& self, const std::vector<host::MouseArea>& areas) -> void {
+    for (const host::MouseArea& area : areas) {
+      self(self, area.areas);
+      if (area.record < 0) continue;
+      const std::uint32_t help = placement.mouse_rects()[area.record].help_id;
+      if (help == 0) continue;
+      const gauge::PIXRECT box =
+          area.whole_gauge && size ? gauge::PIXRECT{0, 0, size->width, size->height} : area.box;
+      bool seen = false;
+      std::uint32_t shown = 0;
+      // Every other pixel: a rectangle a pixel wide is no place for a help to show.
+      for (int y = box.y; y < box.y + box.height && !seen; y += 2) {
+        for (int x = box.x; x < box.x + box.width && !seen; x += 2) {
+          const std::uint32_t here = host.help_id(placement, x, y);
+          seen = here == help;
+          if (shown == 0) shown = here;
+        }
+      }
+      if (!seen && box.width > 0 && box.height > 0) out.push_back({help, shown});
+    }
+  };
+  walk(walk, placement.mouse_areas());
+  return out;
+}
+
 std::vector<host::Click> clicks_taken(const ClickArea& area) {
   std::vector<host::Click> out;
   if ((area.flags & gauge::CLICK_LEFT) != 0) out.push_back(host::Click::left);

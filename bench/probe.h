@@ -25,6 +25,14 @@ struct ClickArea {
 
 std::vector<ClickArea> click_areas(host::Placement& placement);
 
+// A parent area's help id that shows nowhere: the rectangle of an earlier area covers all of its
+// own, and the host gives the earlier one's help.
+struct HiddenHelp {
+  std::uint32_t help = 0;
+  std::uint32_t shown = 0;  // what the host shows there instead, 0 for none
+};
+std::vector<HiddenHelp> hidden_helps(host::Host& host, host::Placement& placement);
+
 // The clicks a click area takes: left, right, left drag.
 std::vector<host::Click> clicks_taken(const ClickArea& area);
 const char* click_name(host::Click click);
