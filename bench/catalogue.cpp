@@ -176,7 +176,47 @@ std::map<std::string, GuideRow> guide_rows(const std::string& guide, const std::
 struct Clicked {
   ClickArea area;
   std::vector<std::pair<host::Click, std::string>> sends;  // the events of each click it takes
+  struct InState {
+    host::Click click;
+    std::string state;  // how the gauge got there
+    std::string sends;
+  };
+  std::vector<InState> in_states;  // where a click sends something else than at the flight
+  std::string name;                // where it is, and its own tooltip if it has one
 };
+
+// Where a click area lies on its gauge, in words, with its rectangle.
+std::string area_name(const ClickArea& area, const std::optional<Size>& size,
+                      const std::string& tip = "") {
+  const gauge::PIXRECT& b = area.box;
+  std::string where;
+  if (size && size->width > 0 && size->height > 0) {
+    const double cx = (b.x + b.width / 2.0) / size->width;
+    const double cy = (b.y + b.height / 2.0) / size->height;
+    const bool whole_width = b.width * 10 >= size->width * 9;
+    const bool whole_height = b.height * 10 >= size->height * 9;
+    const char* row = cy < 1 / 3.0 ? "top" : cy > 2 / 3.0 ? "bottom" : "";
+    const char* column = cx < 1 / 3.0 ? "left" : cx > 2 / 3.0 ? "right" : "";
+    if (whole_width && whole_height) {
+      where = "the whole gauge";
+    } else if (whole_width) {
+      const bool half = b.height * 20 >= size->height * 9;
+      where = half ? (cy < 0.5 ? "the upper half" : "the lower half")
+                   : std::string("the ") + (*row != '\0' ? row : "middle") + " strip";
+    } else if (whole_height) {
+      const bool half = b.width * 20 >= size->width * 9;
+      where = half ? (cx < 0.5 ? "the left half" : "the right half")
+                   : std::string("the ") + (*column != '\0' ? column : "middle") + " strip";
+    } else if (*row == '\0' && *column == '\0') {
+      where = "the middle";
+    } else {
+      where = std::string("the ") + row + (*row != '\0' && *column != '\0' ? " " : "") + column;
+    }
+  }
+  if (!tip.empty()) where += ", \"" + tip + "\",";
+  return where + " (" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " +
+         std::to_string(b.width) + " x " + std::to_string(b.height) + ")";
+}
 
 struct Key {
   const ParameterKey* key;
@@ -305,27 +345,79 @@ class Cataloguer {
         runner_.host()->clear_events();
         return text;
       };
-      place_alone(runner_, path, names[i], nullptr, prepare, with);
-      runner_.host()->clear_events();
-      runner_.host()->update();
-      const std::string unclicked = sent();
-      for (const ClickArea& area : areas) {
-        Clicked clicked{area, {}};
-        for (host::Click click : clicks_taken(area)) {
-          host::Placement& fresh = place_alone(runner_, path, names[i], nullptr, prepare, with);
-          runner_.host()->clear_events();
-          runner_.host()->click(fresh, area.box.x + area.box.width / 2,
-                                area.box.y + area.box.height / 2, click);
-          std::string sends = sent();
+      // A state the gauge reaches from the flight: none, or a click on one of its areas with the
+      // simulated aircraft acting on what it sends, and two cycles for it to take effect.
+      struct Reached {
+        const ClickArea* area = nullptr;
+        host::Click click = host::Click::left;
+      };
+      auto reach = [&](const Reached& state) -> host::Placement& {
+        host::Placement& fresh = place_alone(runner_, path, names[i], nullptr, prepare, with);
+        if (state.area != nullptr) {
+          runner_.host()->set_simulation(true);
+          runner_.host()->click(fresh, state.area->box.x + state.area->box.width / 2,
+                                state.area->box.y + state.area->box.height / 2, state.click);
           runner_.host()->update();
-          if (const std::string after = sent(); after != unclicked) {
-            sends += (sends.empty() ? "" : "; ") + std::string("at the next update: ") +
-                     (after.empty() ? "nothing" : after);
+          runner_.host()->update();
+          runner_.host()->set_simulation(false);
+        }
+        runner_.host()->clear_events();
+        return fresh;
+      };
+      auto probe = [&](const Reached& state, const ClickArea& area, host::Click click) {
+        reach(state);
+        runner_.host()->update();
+        const std::string unclicked = sent();
+        host::Placement& fresh = reach(state);
+        runner_.host()->click(fresh, area.box.x + area.box.width / 2,
+                              area.box.y + area.box.height / 2, click);
+        std::string sends = sent();
+        runner_.host()->update();
+        if (const std::string after = sent(); after != unclicked) {
+          sends += (sends.empty() ? "" : "; ") + std::string("at the next update: ") +
+                   (after.empty() ? "nothing" : after);
+        }
+        // What it reads on the way a click takes it counts with what it reads at rest.
+        const std::set<std::uint32_t>& read = runner_.host()->tokens_read();
+        entry.tokens.insert(read.begin(), read.end());
+        return sends;
+      };
+      // An area's own tooltip names it, where it has one of its own: not the gauge's, nor a
+      // host tooltip or help id shown as a number.
+      std::map<const ClickArea*, std::string> named;
+      {
+        host::Placement& fresh = reach({});
+        const std::string gauge_tip = entry.tips.empty() ? "" : entry.tips.front().text;
+        for (const ClickArea& area : areas) {
+          std::string tip = runner_.host()->tooltip(fresh, area.box.x + area.box.width / 2,
+                                                    area.box.y + area.box.height / 2);
+          if (tip == gauge_tip || tip.rfind("host:", 0) == 0 || tip.rfind("help:", 0) == 0) {
+            tip.clear();
           }
-          clicked.sends.emplace_back(click, sends);
-          // What it reads on the way a click takes it counts with what it reads at rest.
-          const std::set<std::uint32_t>& read = runner_.host()->tokens_read();
-          entry.tokens.insert(read.begin(), read.end());
+          named[&area] = area_name(area, entry.size, tip);
+        }
+      }
+      std::vector<Reached> states;
+      for (const ClickArea& area : areas) {
+        for (host::Click click : clicks_taken(area)) states.push_back({&area, click});
+      }
+      for (const ClickArea& area : areas) {
+        Clicked clicked{area, {}, {}, named[&area]};
+        for (host::Click click : clicks_taken(area)) {
+          const std::string at_rest = probe({}, area, click);
+          clicked.sends.emplace_back(click, at_rest);
+          // The same click in each state another click leads to, where it sends something else;
+          // each thing it sends told once, in the first state that shows it.
+          std::set<std::string> told = {at_rest};
+          for (const Reached& state : states) {
+            if (state.area == &area && state.click == click) continue;
+            const std::string sends = probe(state, area, click);
+            if (!told.insert(sends).second) continue;
+            clicked.in_states.push_back({click,
+                                         "after a " + std::string(click_name(state.click)) +
+                                             " click on " + named[state.area],
+                                         sends});
+          }
         }
         entry.clicks.push_back(std::move(clicked));
       }
@@ -453,24 +545,29 @@ class Cataloguer {
         if (e.clicks.empty()) {
           html << "<p>No click areas.</p>\n";
         } else {
-          html << "<table><tr><th>Click area (pixels)</th><th>Cursor</th><th>Click</th>"
-                  "<th>Sends</th></tr>\n";
+          html << "<table><tr><th>Click area (gauge pixels)</th><th>Cursor</th><th>Click</th>"
+                  "<th>State</th><th>Sends</th></tr>\n";
           for (const Clicked& c : e.clicks) {
-            const std::size_t rows = std::max<std::size_t>(1, c.sends.size());
-            html << "<tr><td rowspan=\"" << rows << "\">" << c.area.box.x << ", " << c.area.box.y
-                 << ", " << c.area.box.width << " x " << c.area.box.height << "</td><td rowspan=\""
+            const std::size_t rows = std::max<std::size_t>(1, c.sends.size() + c.in_states.size());
+            html << "<tr><td rowspan=\"" << rows << "\">" << escape(c.name) << "</td><td rowspan=\""
                  << rows << "\">" << escape(cursor_name(c.area.cursor)) << "</td>";
-            if (c.sends.empty()) html << "<td>none</td><td></td></tr>\n";
-            for (std::size_t i = 0; i < c.sends.size(); ++i) {
-              if (i > 0) html << "<tr>";
-              html << "<td>" << click_name(c.sends[i].first)
-                   << ((c.area.flags & gauge::CLICK_REPEAT) != 0 &&
-                               c.sends[i].first != host::Click::drag
+            if (c.sends.empty()) html << "<td>none</td><td></td><td></td></tr>\n";
+            bool first_row = true;
+            auto row = [&](host::Click click, const std::string& state, const std::string& sends) {
+              if (!first_row) html << "<tr>";
+              first_row = false;
+              html << "<td>" << click_name(click)
+                   << ((c.area.flags & gauge::CLICK_REPEAT) != 0 && click != host::Click::drag
                            ? ", repeats while held"
                            : "")
-                   << "</td><td><code>"
-                   << escape(c.sends[i].second.empty() ? "nothing" : c.sends[i].second)
-                   << "</code></td></tr>\n";
+                   << "</td><td>" << escape(state) << "</td><td><code>"
+                   << escape(sends.empty() ? "nothing" : sends) << "</code></td></tr>\n";
+            };
+            for (const auto& [click, sends] : c.sends) {
+              row(click, "at the flight", sends);
+              for (const Clicked::InState& in : c.in_states) {
+                if (in.click == click) row(click, in.state, in.sends);
+              }
             }
           }
           html << "</table>\n";
