@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +12,7 @@
 
 #include "bench/companions.h"
 #include "bench/demo.h"
+#include "bench/names.h"
 #include "bench/panel/panel.h"
 #include "bench/probe.h"
 #include "bench/scenario.h"
@@ -185,6 +187,21 @@ struct Clicked {
   std::string name;                // where it is, and its own tooltip if it has one
 };
 
+// The names of the events a click sends, after what it sends: "66241 battery master toggle".
+std::string event_names(const std::string& sends) {
+  std::string names;
+  std::set<std::uint32_t> told;
+  std::istringstream words(sends);
+  for (std::string word; words >> word;) {
+    if (word.empty() || !std::isdigit(static_cast<unsigned char>(word[0]))) continue;
+    const std::uint32_t id = static_cast<std::uint32_t>(std::strtoul(word.c_str(), nullptr, 10));
+    const std::string_view name = event_name(id);
+    if (name.empty() || !told.insert(id).second) continue;
+    names += (names.empty() ? "" : ", ") + std::to_string(id) + " " + std::string(name);
+  }
+  return names;
+}
+
 // Where a click area lies on its gauge, in words, with its rectangle.
 std::string area_name(const ClickArea& area, const std::optional<Size>& size,
                       const std::string& tip = "") {
@@ -231,6 +248,7 @@ struct Entry {
   std::vector<Clicked> clicks;
   std::vector<Tooltip> tips;
   std::set<std::uint32_t> tokens;
+  std::set<std::uint32_t> variables;  // numbered simulator variables, read as aircraft_varget
   Language language = Language::none;
   std::vector<Key> keys;
   const Companion* companion = nullptr;  // run with it, and named
@@ -329,6 +347,7 @@ class Cataloguer {
       tooltips(host, *placed, placed->mouse_areas(), entry.size.value_or(Size{}), entry.tips);
       entry.hidden = hidden_helps(host, *placed);
       entry.tokens = host.tokens_read();
+      entry.variables = host.variables_read();
       render(host, (dir / (names[i] + ".png")).string(), false);
       render(host, (dir / (names[i] + "-hotspots.png")).string(), true);
 
@@ -380,6 +399,8 @@ class Cataloguer {
         // What it reads on the way a click takes it counts with what it reads at rest.
         const std::set<std::uint32_t>& read = runner_.host()->tokens_read();
         entry.tokens.insert(read.begin(), read.end());
+        const std::set<std::uint32_t>& variables = runner_.host()->variables_read();
+        entry.variables.insert(variables.begin(), variables.end());
         return sends;
       };
       // An area's own tooltip names it, where it has one of its own: not the gauge's, nor a
@@ -561,7 +582,11 @@ class Cataloguer {
                            ? ", repeats while held"
                            : "")
                    << "</td><td>" << escape(state) << "</td><td><code>"
-                   << escape(sends.empty() ? "nothing" : sends) << "</code></td></tr>\n";
+                   << escape(sends.empty() ? "nothing" : sends) << "</code>";
+              if (const std::string names = event_names(sends); !names.empty()) {
+                html << " <small>(" << escape(names) << ")</small>";
+              }
+              html << "</td></tr>\n";
             };
             for (const auto& [click, sends] : c.sends) {
               row(click, "at the flight", sends);
@@ -577,6 +602,10 @@ class Cataloguer {
           for (const Tooltip& t : e.tips) {
             html << "<li>"
                  << (t.text.empty() ? std::string("(none)") : "\"" + escape(t.text) + "\"");
+            if (t.text.rfind("host:", 0) == 0) {
+              html << " (a tooltip of the simulator's own, number " << escape(t.text.substr(5))
+                   << ": the simulator words it, the bench shows its number)";
+            }
             if (t.help != 0) html << ", help id " << t.help;
             html << "</li>\n";
           }
@@ -594,9 +623,24 @@ class Cataloguer {
         bool first = true;
         for (std::uint32_t token : e.tokens) {
           html << (first ? "" : ", ") << token;
+          if (const std::string_view name = token_name(token); !name.empty()) {
+            html << " <small>(" << escape(name) << ")</small>";
+          }
           first = false;
         }
         html << ".</p>\n";
+        if (!e.variables.empty()) {
+          html << "<p>Simulator variables read by number: ";
+          bool first_variable = true;
+          for (std::uint32_t variable : e.variables) {
+            html << (first_variable ? "" : ", ") << variable;
+            if (const std::string_view name = variable_name(variable); !name.empty()) {
+              html << " <small>(" << escape(name) << ")</small>";
+            }
+            first_variable = false;
+          }
+          html << ".</p>\n";
+        }
         if (e.keys.empty()) {
           html << "<p>Reads no parameter string.</p>\n";
         } else {

@@ -644,6 +644,7 @@ std::int32_t Host::get_units_enum(const char* unit) {
 
 double Host::aircraft_varget(std::uint32_t variable, std::int32_t unit, std::uint32_t index) {
   const double value = aircraft_.variable(variable);
+  if (tracking_tokens_) variables_read_.insert(variable);
   if (tracing()) {
     trace("<- aircraft_varget " + std::to_string(variable) + " " + std::to_string(unit) + " " +
           std::to_string(index) + " = " + format_number(value));

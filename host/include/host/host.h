@@ -124,6 +124,8 @@ class Host {
   // on (off at first: the set allocates).
   void set_token_tracking(bool on) { tracking_tokens_ = on; }
   const std::set<std::uint32_t>& tokens_read() const { return tokens_read_; }
+  // The numbered simulator variables gauges asked for (aircraft_varget), while tracking.
+  const std::set<std::uint32_t>& variables_read() const { return variables_read_; }
 
   // Null: nobody is told.
   void set_observer(Observer* observer) { observer_ = observer; }
@@ -174,6 +176,7 @@ class Host {
   std::vector<std::string> overruns_;
   bool tracking_tokens_ = false;
   std::set<std::uint32_t> tokens_read_;
+  std::set<std::uint32_t> variables_read_;
   std::ostream* trace_ = nullptr;
   Observer* observer_ = nullptr;
   Placement* calling_ = nullptr;  // the gauge a module call is made for, while it runs
