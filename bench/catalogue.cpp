@@ -187,6 +187,16 @@ struct Clicked {
   std::string name;                // where it is, and its own tooltip if it has one
 };
 
+// What a click sends without the sounds it plays ("play:10").
+std::string without_sounds(const std::string& sends) {
+  std::string out;
+  std::istringstream words(sends);
+  for (std::string word; words >> word;) {
+    if (word.rfind("play:", 0) != 0) out += (out.empty() ? "" : " ") + word;
+  }
+  return out;
+}
+
 // The names of the events a click sends, after what it sends: "66241 battery master toggle".
 std::string event_names(const std::string& sends) {
   std::string names;
@@ -427,13 +437,14 @@ class Cataloguer {
         for (host::Click click : clicks_taken(area)) {
           const std::string at_rest = probe({}, area, click);
           clicked.sends.emplace_back(click, at_rest);
-          // The same click in each state another click leads to, where it sends something else;
-          // each thing it sends told once, in the first state that shows it.
-          std::set<std::string> told = {at_rest};
+          // The same click in each state another click leads to, where it sends other events;
+          // each told once, in the first state that shows it. Sounds alone make no new state:
+          // the Windows bench cannot see them, and its pages are the same as these.
+          std::set<std::string> told = {without_sounds(at_rest)};
           for (const Reached& state : states) {
             if (state.area == &area && state.click == click) continue;
             const std::string sends = probe(state, area, click);
-            if (!told.insert(sends).second) continue;
+            if (!told.insert(without_sounds(sends)).second) continue;
             clicked.in_states.push_back({click,
                                          "after a " + std::string(click_name(state.click)) +
                                              " click on " + named[state.area],
