@@ -7,7 +7,7 @@
 namespace bench {
 namespace {
 
-using Name = std::pair<std::uint32_t, std::string_view>;
+using Name = NamedNumber;
 
 constexpr Name TOKENS[] = {
     {10, "panel lights switch"},
@@ -276,5 +276,8 @@ std::string_view find(const Name (&names)[N], std::uint32_t number) {
 std::string_view token_name(std::uint32_t token) { return find(TOKENS, token); }
 std::string_view event_name(std::uint32_t event) { return find(EVENTS, event); }
 std::string_view variable_name(std::uint32_t variable) { return find(VARIABLES, variable); }
+std::span<const NamedNumber> named_tokens() { return TOKENS; }
+std::span<const NamedNumber> named_events() { return EVENTS; }
+std::span<const NamedNumber> named_variables() { return VARIABLES; }
 
 }  // namespace bench

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
+#include <utility>
 
 namespace bench {
 
@@ -12,5 +14,11 @@ std::string_view token_name(std::uint32_t token);
 std::string_view event_name(std::uint32_t event);
 // A numbered simulator variable a gauge asks the host for (aircraft_varget).
 std::string_view variable_name(std::uint32_t variable);
+
+// Every number with its words, in increasing order: for a page that names them itself.
+using NamedNumber = std::pair<std::uint32_t, std::string_view>;
+std::span<const NamedNumber> named_tokens();
+std::span<const NamedNumber> named_events();
+std::span<const NamedNumber> named_variables();
 
 }  // namespace bench

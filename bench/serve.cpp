@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/names.h"
 #include "bench/panel/edit_session.h"
 #include "bench/panel/live_layout.h"
 #include "bench/panel/panel.h"
@@ -1722,6 +1723,19 @@ struct LiveServer::State {
     return std::nullopt;
   }
 
+  // The words of the modules' tables for their tokens, key events and simulator variables.
+  static std::string names_json() {
+    auto table = [](std::span<const NamedNumber> names) {
+      json out = json::object();
+      for (const auto& [number, name] : names) out[std::to_string(number)] = name;
+      return out;
+    };
+    return json{{"tokens", table(named_tokens())},
+                {"events", table(named_events())},
+                {"variables", table(named_variables())}}
+        .dump();
+  }
+
   bool served(const std::string& authority) const {
     return std::find(served_hosts.begin(), served_hosts.end(), authority) != served_hosts.end();
   }
@@ -1782,6 +1796,11 @@ struct LiveServer::State {
         response.set_header("Cache-Control", "no-store");
       });
     }
+    // What the numbers the page shows stand for, the same for the whole session: fetched once.
+    server.Get("/api/names",
+               [body = names_json()](const httplib::Request&, httplib::Response& response) {
+                 response.set_content(body, "application/json");
+               });
     // Answered without the host: whether the bench is there, and how many streams it sends.
     server.Get("/api/status", [this](const httplib::Request&, httplib::Response& response) {
       send(response, ok({{"cycle", cycle.load()},

@@ -448,7 +448,7 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
     // The battery switch (window 10003, gauge00 at 10, 10, 45 wide): a real click.
     const json hash_before = browser.script(REGION, {10003, 10, 10, 45, 45});
     const json latency = click_and_wait(browser, 10003, 32, 32);
-    browser.wait_for("return benchStats.log.includes('event 66241');", 5s,
+    browser.wait_for("return benchStats.log.includes('event 66241 battery master toggle');", 5s,
                      "the battery event in the log");
     EXPECT_NE(browser.script(REGION, {10003, 10, 10, 45, 45}), hash_before)
         << "the switch's picture did not change";
@@ -502,7 +502,14 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
     browser.script(
         "const i = document.getElementById('token-61'); i.value = '140';"
         "i.dispatchEvent(new Event('change'));");
-    browser.wait_for("return benchStats.log.includes('set 61 140');", 5s, "the airspeed set");
+    browser.wait_for("return benchStats.log.includes('set 61 140 indicated airspeed, knots');", 5s,
+                     "the airspeed set");
+    EXPECT_NE(
+        browser.script("return document.getElementById('token-61').closest('tr').textContent;")
+            .get<std::string>()
+            .find("61 indicated airspeed, knots"),
+        std::string::npos)
+        << "the token's name beside its number";
     browser.wait_for(std::string("return (function() {") + REGION +
                          "}).apply(null, [0, 20, 110, 220, 220]) !== " + needle_before.dump() + ";",
                      10s, "the airspeed needle to move");

@@ -137,6 +137,13 @@ TEST_F(ServeTest, DescribesEveryWindowOfThePanel) {
   EXPECT_EQ(png->get_header_value("Content-Type"), "image/png");
   EXPECT_EQ(png->body.substr(1, 3), "PNG");
   EXPECT_EQ(client_->Get("/")->body.find("<!DOCTYPE html>"), 0u);
+
+  // The page names what it shows by number in the words of the gauges' tables, asked once.
+  const json names = get_json("/api/names");
+  EXPECT_EQ(names["tokens"]["61"], "indicated airspeed, knots");
+  EXPECT_EQ(names["events"]["66241"], "battery master toggle");
+  EXPECT_EQ(names["variables"]["119"], "tail wheel lock");
+  EXPECT_FALSE(names["tokens"].contains("62"));
 }
 
 // A click on the battery switch: its event and sound in the stream, then a new frame of its

@@ -11,6 +11,13 @@ window.benchStats = stats;  // read by the browser test
 const $ = (id) => document.getElementById(id);
 const TOKEN = document.querySelector('meta[name="bench-token"]').content;
 let simulation = true;
+// The words of the modules' tables for the numbers the page shows, fetched once.
+let names = { tokens: {}, events: {}, variables: {} };
+const named = (table, number) => (names[table] && names[table][number]) || '';
+const withName = (text, table, number) => {
+  const name = named(table, number);
+  return name ? `${text} ${name}` : text;
+};
 
 // Every request of the page carries the bench's token; it is what lets the page act when the
 // bench listens beyond this machine.
@@ -51,7 +58,9 @@ function count(key) {
   if (!c) {
     if (counts.size >= 200) return;
     const row = $('counts').tBodies[0].insertRow();
-    row.insertCell().textContent = key;
+    const cell = row.insertCell();
+    cell.textContent = key;
+    cell.title = key;
     c = { count: 0, cell: row.insertCell(), shown: -1 };
     counts.set(key, c);
   }
@@ -173,7 +182,10 @@ function showTooltip(w, event, answer) {
   w.canvas.style.cursor = CURSORS[answer.cursor] || 'default';
   if (!answer.text) { tip.hidden = true; return; }
   const gauge = w.info.gauges.find((g) => g.id === answer.gauge);
-  tip.textContent = answer.text + (gauge ? `\n${gauge.name}` : '');
+  // A tooltip of the simulator's own comes as its number: the simulator has the words.
+  const own = /^host:(\d+)$/.exec(answer.text);
+  const text = own ? `the simulator's own tooltip ${own[1]} (the simulator words it)` : answer.text;
+  tip.textContent = text + (gauge ? `\n${gauge.name}` : '');
   tip.style.left = (event.clientX + 14) + 'px';
   tip.style.top = (event.clientY + 18) + 'px';
   tip.hidden = false;
@@ -391,9 +403,15 @@ function received(message) {
   } else if (kind === 'pictures') {
     paint(data, false);
   } else if (kind === 'event') {
-    const text = data.toggle ? `window event ${data.id}` : data.value ? `event ${data.id}=${data.value}` : `event ${data.id}`;
-    log(text);
-    count(data.toggle ? `window event ${data.id}` : `event ${data.id}`);
+    if (data.toggle) {
+      const w = windows.get(data.id);
+      const text = `window event ${data.id}` + (w && w.info.title ? ` ${w.info.title}` : '');
+      log(text);
+      count(text);
+    } else {
+      log(withName(data.value ? `event ${data.id}=${data.value}` : `event ${data.id}`, 'events', data.id));
+      count(withName(`event ${data.id}`, 'events', data.id));
+    }
   } else if (kind === 'window') {
     log(`window ${data.ident} ${data.open ? 'open' : 'closed'}`);
     setOpen(data.ident, data.open);
@@ -465,14 +483,22 @@ function showTokens(state) {
     let input = $(`token-${t.token}`);
     if (!input) {
       const row = body.insertRow();
-      row.insertCell().textContent = t.token;
+      const label = row.insertCell();
+      const name = named('tokens', t.token);
+      label.textContent = String(t.token);
+      if (name) {
+        const words = document.createElement('span');
+        words.className = 'name';
+        words.textContent = name;
+        label.append(' ', words);
+      }
       input = document.createElement('input');
       input.id = `token-${t.token}`;
-      input.setAttribute('aria-label', `token ${t.token}`);
+      input.setAttribute('aria-label', withName(`token ${t.token}`, 'tokens', t.token));
       input.addEventListener('change', () => {
         const value = Number(input.value);
         if (input.value.trim() === '' || !Number.isFinite(value)) return;
-        post('/api/tokens', { token: t.token, value }).then(() => log(`set ${t.token} ${value}`)).catch(() => {});
+        post('/api/tokens', { token: t.token, value }).then(() => log(withName(`set ${t.token} ${value}`, 'tokens', t.token))).catch(() => {});
       });
       row.insertCell().appendChild(input);
     }
@@ -506,7 +532,12 @@ $('layout').addEventListener('change', () => showLayout($('layout').checked));
 $('zoom').addEventListener('change', fit);
 addEventListener('resize', fit);
 
-request('/api/panel').then((r) => r.json()).then((panel) => {
+Promise.all([
+  request('/api/panel').then((r) => r.json()),
+  // A page without names still works: the numbers stand alone.
+  request('/api/names').then((r) => r.json()).catch(() => names),
+]).then(([panel, words]) => {
+  names = words;
   buildPanel(panel);
   screenSize = panel.screen || null;
   if (location.hash === '#screen') $('layout').checked = true;  // a link to the screen layout
