@@ -27,6 +27,9 @@ function(gauge_module target)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/module.def.in ${def} @ONLY)
     target_sources(${target} PRIVATE ${def} ${PROJECT_SOURCE_DIR}/frame/src/library_entry.cpp)
     set_target_properties(${target} PROPERTIES SUFFIX ".gau")
+    # Sections start on page boundaries in the file as in memory, so that a loader can map the
+    # pictures in place rather than read megabytes of them at every load.
+    target_link_options(${target} PRIVATE -Wl,--file-alignment,4096)
   else()
     target_link_options(${target} PRIVATE
       -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/module_exports.map)

@@ -6,6 +6,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include <set>
 #else
 #include <dlfcn.h>
 #include <elf.h>
@@ -25,9 +27,41 @@ namespace {
 constexpr std::size_t MAX_GAUGES = 1024;
 
 #if defined(_WIN32)
+// The libraries a module imports stay loaded once it has been loaded: a bench that loads a
+// module afresh for every state it tries (the catalogue, two thousand times) would otherwise
+// load and start the sound libraries again with each, which under Wine costs more than the
+// module itself.
+void keep_imports_loaded(HMODULE module) {
+  static std::set<std::string> kept;
+  const auto* base = reinterpret_cast<const unsigned char*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  if (dos->e_magic != IMAGE_DOS_SIGNATURE) return;
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  if (nt->Signature != IMAGE_NT_SIGNATURE ||
+      nt->OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_IMPORT) {
+    return;
+  }
+  const IMAGE_DATA_DIRECTORY& imports =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (imports.VirtualAddress == 0) return;
+  static SRWLOCK lock = SRWLOCK_INIT;  // hosts may load modules from threads of their own
+  AcquireSRWLockExclusive(&lock);
+  for (const auto* entry =
+           reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+       entry->Name != 0; ++entry) {
+    const std::string name = reinterpret_cast<const char*>(base + entry->Name);
+    if (kept.insert(name).second) LoadLibraryA(name.c_str());
+  }
+  ReleaseSRWLockExclusive(&lock);
+}
+
 void* open_library(const std::string& path, std::string& error) {
   HMODULE handle = LoadLibraryA(path.c_str());
-  if (handle == nullptr) error = "cannot load (error " + std::to_string(GetLastError()) + ")";
+  if (handle == nullptr) {
+    error = "cannot load (error " + std::to_string(GetLastError()) + ")";
+  } else {
+    keep_imports_loaded(handle);
+  }
   return reinterpret_cast<void*>(handle);
 }
 void* library_symbol(void* handle, const char* name) {

@@ -3,6 +3,9 @@
 # loopback at a free port, answers as the Linux bench's does: the page, the panel, a window's
 # frame as a PNG of the window's size, a click, 403 to another Host and 400 to a bad request;
 # then it is stopped by its process id (the server it starts goes with it).
+#
+# Every wait here is bounded: a Wine process that wedges (Wine's own threads can fault, see
+# compare.sh) would otherwise hold a request, and the whole run, forever.
 set -uo pipefail
 windows="$1" demo="$2"
 source "$(dirname "$0")/wine-env.sh"
@@ -12,7 +15,8 @@ mkdir -p "$out"
 cd "$demo" || exit 1
 
 start() {
-  wine "$windows" serve orvalen_instr.cfg --vars orvalen_instr.flight --port 0 \
+  # At most two minutes, however it goes: `timeout` passes our stop on to the bench.
+  timeout -k 5 120 wine "$windows" serve orvalen_instr.cfg --vars orvalen_instr.flight --port 0 \
     > "$out/serve.log" 2> "$out/serve.err" &
   pid=$!
   address=""
@@ -25,11 +29,15 @@ start() {
   return 1
 }
 stop() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
+code() { curl -s --connect-timeout 10 --max-time 30 -o "$out/body" -w '%{http_code}' "$@"; }
+# The bench is up when it prints its address and answers the page.
+up() { start && [ "$(code "$address")" = 200 ]; }
 trap stop EXIT
-if ! start; then
-  # Wine's own page faults in threads of its own (see compare.sh): tried once more.
-  if grep -q '^wine: ' "$out/serve.err"; then stop; start || { cat "$out/serve.err"; exit 1; }
-  else cat "$out/serve.log" "$out/serve.err"; echo "serve did not print its address"; exit 1; fi
+if ! up; then
+  echo "the first start did not answer:"
+  cat "$out/serve.log" "$out/serve.err"
+  stop
+  up || { echo "nor did the second"; cat "$out/serve.log" "$out/serve.err"; exit 1; }
 fi
 port="${address#http://127.0.0.1:}"
 port="${port%/}"
@@ -37,7 +45,6 @@ failed=0
 check() {  # WHAT EXPECTED GOT
   if [ "$2" != "$3" ]; then echo "$1: expected $2, got $3"; failed=1; fi
 }
-code() { curl -s -o "$out/body" -w '%{http_code}' "$@"; }
 
 check "GET /" 200 "$(code "$address")"
 grep -q '<html' "$out/body" || { echo "GET /: not the page"; failed=1; }
@@ -64,5 +71,6 @@ if curl -s -o /dev/null --max-time 1 "$address"; then
   echo "the server still answers after the bench was stopped"
   failed=1
 fi
+[ "$failed" = 0 ] || cat "$out/serve.err"
 [ "$failed" = 0 ] && echo "serve under Wine at $address: the page, the panel, a frame, a click, 403 and 400"
 exit $failed
