@@ -1225,15 +1225,54 @@ struct LiveServer::State {
       list.push_back(window);
     }
     json messages = json::array();
+    json places = json::array();  // of each message, at the same place in the list
     for (const panel::Message& m : panel.messages) {
-      if (m.severity != panel::Severity::note) messages.push_back(m.str());
+      if (m.severity == panel::Severity::note) continue;
+      messages.push_back(m.str());
+      places.push_back(message_place(m));
     }
     return ok({{"windows", list},
                {"screen", {{"width", options.screen_width}, {"height", options.screen_height}}},
                {"cycle", cycle.load()},
                {"simulation", options.simulation},
                {"edit", options.edit},
-               {"messages", messages}});
+               {"messages", messages},
+               {"message_places", places}});
+  }
+
+  // What a message of the panel file is about: its line, and the window or gauge of that line
+  // when it is one's (a gauge's own line, a line of a window's section or its title).
+  json message_place(const panel::Message& m) const {
+    json place = {{"line", m.line},
+                  {"severity", m.severity == panel::Severity::error ? "error" : "warning"}};
+    if (m.line <= 0 || (m.file != panel.file && m.file != panel.source.file)) return place;
+    for (const WindowInfo& w : windows) {
+      const std::vector<panel::Gauge>& gauges = w.config.gauges;
+      for (std::size_t i = 0; i < gauges.size(); ++i) {
+        if (gauges[i].line != m.line) continue;
+        place["window"] = w.config.ident;
+        place["gauge"] = gauge_name(i);
+        return place;
+      }
+    }
+    const std::vector<panel::SourceLine>& lines = panel.source.lines;
+    for (const WindowInfo& w : windows) {
+      const int start = w.config.line;
+      if (start <= 0) continue;
+      // The section runs to the next section's name.
+      int end = start + 1;
+      while (end <= static_cast<int>(lines.size())) {
+        const std::string& text = lines[static_cast<std::size_t>(end - 1)].text;
+        const std::size_t first = text.find_first_not_of(" \t");
+        if (first != std::string::npos && text[first] == '[') break;
+        ++end;
+      }
+      if ((m.line >= start && m.line < end) || m.line == w.config.title_line) {
+        place["window"] = w.config.ident;
+        return place;
+      }
+    }
+    return place;
   }
 
   // --- the layout editor (host thread) ---

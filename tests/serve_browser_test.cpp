@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -647,6 +648,36 @@ TEST(ServeBrowser, LaysTheWindowsOutOnTheScreen) {
     // 128 of 256 pixels across is 150 of 300 units; 64 of 171 down is 74 of 200.
     const std::string expected = "window=" + radios["ident"].dump() + "&x=150&y=74";
     EXPECT_NE(asked.get<std::string>().find(expected), std::string::npos) << asked;
+
+    // The panel file's messages, each by its line, shown on the page: a click on one shows the
+    // gauge it is about (the placeholder of line 20, window 0's gauge01), or the window.
+    auto press = [&](const std::string& selector) {
+      const json at = browser.script(
+          "const e = document.querySelector(arguments[0]); e.scrollIntoView({block: 'nearest'});"
+          "const r = e.getBoundingClientRect();"
+          "return [Math.round(r.left + Math.min(r.width / 2, 40)), Math.round(r.top + r.height / "
+          "2)];",
+          json::array({selector}));
+      browser.pointer(at[0].get<int>(), at[1].get<int>(), true);
+    };
+    EXPECT_EQ(browser.script("return document.querySelectorAll('#messages-list li').length;"),
+              panel["messages"].size());
+    press("#messages summary");
+    browser.wait_for("return document.getElementById('messages').open;", 5s, "the messages open");
+    EXPECT_EQ(
+        browser.script("return document.querySelector('#messages-list li button').textContent;")
+            .get<std::string>()
+            .substr(0, 8),
+        "line 9 w");
+    const int gauge_line =
+        1 + static_cast<int>(std::distance(
+                panel["message_places"].begin(),
+                std::find_if(panel["message_places"].begin(), panel["message_places"].end(),
+                             [](const json& p) { return p.contains("gauge"); })));
+    press("#messages-list li:nth-child(" + std::to_string(gauge_line) + ") button");
+    const json flagged = browser.wait_for("return benchStats.flagged;", 5s, "the gauge shown");
+    EXPECT_EQ(flagged, json({{"ident", 0}, {"gauge", "g01"}}));
+    EXPECT_EQ(browser.script("const b = windows.get(0).flagBox; return !!b && !b.hidden;"), true);
 
     const json shot = browser.call("GET", "/screenshot");
     std::ofstream(session.work() / "page.png", std::ios::binary)

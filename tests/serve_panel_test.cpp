@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -54,6 +55,29 @@ TEST(ServePanel, AMistakeInOurGaugeAndAForeignGaugeArePlaceholders) {
             json::array({file + ":8: error: module Orvalen_Instr has no gauge \"airspeed\": its "
                                 "name is Airspeed (gauge names match exactly)",
                          file + ":9: warning: no module \"fs9gps\" here; shown as a placeholder"}));
+  // Each message with the gauge its line places, for the page to show it.
+  const json ident = panel["windows"][0]["ident"];
+  EXPECT_EQ(
+      panel["message_places"],
+      json::array({{{"line", 8}, {"severity", "error"}, {"window", ident}, {"gauge", "g00"}},
+                   {{"line", 9}, {"severity", "warning"}, {"window", ident}, {"gauge", "g01"}}}));
+}
+
+// A message about a window's own line names the window; one about a line outside every window's
+// section (before the first, or a section not read) names none.
+TEST(ServePanel, AMessageNamesTheWindowItsLineIsOf) {
+  const std::string file = std::string(PANEL_FILES) + "/Aircraft/Hostile/panel/panel.cfg";
+  const json panel = served_panel(file);
+  std::map<int, json> places;
+  for (const json& p : panel["message_places"]) places[p["line"].get<int>()] = p;
+  ASSERT_EQ(panel["message_places"].size(), panel["messages"].size());
+  EXPECT_FALSE(places.at(1).contains("window")) << "a key before the first section";
+  EXPECT_EQ(places.at(12)["gauge"], "g00");
+  EXPECT_FALSE(places.at(14).contains("window")) << "a section that is not read";
+  ASSERT_GE(panel["windows"].size(), 2u);
+  EXPECT_EQ(places.at(19)["window"], panel["windows"][1]["ident"]);
+  EXPECT_FALSE(places.at(19).contains("gauge"));
+  EXPECT_EQ(places.at(20)["window"], panel["windows"][1]["ident"]);
 }
 
 TEST(ServePanel, NoWindowToShowOpensAndSaysSo) {

@@ -350,6 +350,72 @@ function showLayout(on) {
   if (!on) fit();
 }
 
+// The panel file's messages, each naming its line; a click shows the window or gauge the line
+// is about.
+function showMessages(panel) {
+  const list = panel.messages || [];
+  const places = panel.message_places || [];
+  const box = $('messages');
+  box.hidden = list.length === 0;
+  if (!list.length) return;
+  const errors = places.filter((p) => p.severity === 'error').length;
+  const warnings = list.length - errors;
+  const parts = [];
+  if (errors) parts.push(`${errors} error${errors > 1 ? 's' : ''}`);
+  if (warnings) parts.push(`${warnings} warning${warnings > 1 ? 's' : ''}`);
+  $('messages-summary').textContent = `The panel file: ${parts.join(', ')}`;
+  box.classList.toggle('errors', errors > 0);
+  $('messages-list').replaceChildren(...list.map((message, i) => {
+    const place = places[i] || { line: 0 };
+    // "FILE:LINE: warning: text" said as "line LINE warning: text"; the whole on hover.
+    const kind = place.severity || 'warning';
+    const at = message.indexOf(`: ${kind}: `);
+    const text = at >= 0 ? message.slice(at + 2) : message;
+    const item = document.createElement('li');
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = (place.line > 0 ? `line ${place.line} ` : '') + text;
+    button.title = message;
+    if (kind === 'error') button.classList.add('error');
+    button.addEventListener('click', () => flag(place));
+    item.appendChild(button);
+    return item;
+  }));
+}
+
+let flagTimer = null;
+function unflag() {
+  for (const w of windows.values()) {
+    w.element.classList.remove('flagged');
+    if (w.flagBox) w.flagBox.hidden = true;
+  }
+}
+
+function flag(place) {
+  unflag();
+  clearTimeout(flagTimer);
+  stats.flagged = null;
+  const w = place.window !== undefined ? windows.get(place.window) : null;
+  if (!w) return;
+  stats.flagged = { ident: place.window, gauge: place.gauge || null };
+  w.element.scrollIntoView({ block: 'nearest', behavior: 'smooth' });
+  const g = place.gauge ? w.info.gauges.find((x) => x.id === place.gauge) : null;
+  if (g) {
+    if (!w.flagBox) {
+      w.flagBox = document.createElement('div');
+      w.flagBox.className = 'flag-gauge';
+      w.element.appendChild(w.flagBox);
+    }
+    const scale = w.canvas.getBoundingClientRect().width / w.info.width;
+    Object.assign(w.flagBox.style, { left: `${g.x * scale}px`, top: `${w.title.offsetHeight + g.y * scale}px`,
+                                     width: `${Math.max(g.w, 4) * scale}px`, height: `${Math.max(g.h, 4) * scale}px` });
+    w.flagBox.hidden = false;
+  } else {
+    w.element.classList.add('flagged');
+  }
+  flagTimer = setTimeout(unflag, 4000);
+}
+
 function buildPanel(panel) {
   const screen = $('screen');
   simulation = panel.simulation;
@@ -539,6 +605,7 @@ Promise.all([
 ]).then(([panel, words]) => {
   names = words;
   buildPanel(panel);
+  showMessages(panel);
   screenSize = panel.screen || null;
   if (location.hash === '#screen') $('layout').checked = true;  // a link to the screen layout
   showLayout($('layout').checked);
