@@ -540,6 +540,38 @@ TEST(ServeBrowser, FliesTheDemoPanel) {
         << "no pictures while the panel animated";
     const double rate = (last_cycle.get<double>() - first_cycle.get<double>()) / busy_seconds;
 
+    // Out of view, the page costs the bench nothing: its browser's stream closes (the page says
+    // it is paused) and comes back when it is in view again, whole windows first, then parts.
+    const auto streams_become = [&](int n) {
+      for (int round = 0; round < 40 && session.status().value("streams", -1) != n; ++round) {
+        std::this_thread::sleep_for(250ms);
+      }
+      return session.status().value("streams", -1);
+    };
+    const char* seen_as = R"(
+      const hidden = arguments[0];
+      if (hidden) {
+        Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});
+        Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => 'hidden'});
+      } else {
+        delete document.hidden;
+        delete document.visibilityState;
+      }
+      document.dispatchEvent(new Event('visibilitychange'));)";
+    browser.script(seen_as, {true});
+    EXPECT_EQ(streams_become(0), 0) << "a stream open for a page out of view";
+    browser.wait_for("return benchStats.state === 'paused';", 5s, "the page to say it is paused");
+    const json wholes = browser.script("return benchStats.wholes;");
+    browser.script(seen_as, {false});
+    EXPECT_EQ(streams_become(1), 1) << "no stream for the page back in view";
+    browser.wait_for(
+        "return benchStats.state === 'live' && benchStats.wholes > " + wholes.dump() + ";", 10s,
+        "whole windows for the page back in view");
+    const json resumed = browser.script("return benchStats.frameCycles.at(-1) || 0;");
+    bench_client.Post("/api/tokens", json{{"token", 61}, {"value", 77}}.dump(), "application/json");
+    browser.wait_for("return (benchStats.frameCycles.at(-1) || 0) > " + resumed.dump() + ";", 10s,
+                     "pictures again after the whole windows");
+
     // Seven tabs: every one gets pictures, over the one stream of the browser.
     std::vector<std::string> tabs;
     tabs.push_back(browser.call("GET", "/window").get<std::string>());

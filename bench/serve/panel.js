@@ -5,7 +5,7 @@
 
 const windows = new Map();  // ident -> {info, element, canvas, context, button, loads, ...}
 const stats = { latencies: [], log: [], pending: null, errors: [], frameCycles: [], messages: 0,
-                pictures: 0, state: 'connecting', lastMessage: 0 };
+                pictures: 0, wholes: 0, state: 'connecting', lastMessage: 0 };
 window.benchStats = stats;  // read by the browser test
 
 const $ = (id) => document.getElementById(id);
@@ -130,6 +130,7 @@ function paint(message, whole) {
       }
     }
     stats.pictures += rects.length;
+    if (whole) ++stats.wholes;
     if (!whole) {
       stats.frameCycles.push(message.cycle);
       if (stats.frameCycles.length > 2000) stats.frameCycles.splice(0, 1000);
@@ -492,34 +493,59 @@ function received(message) {
 }
 
 function setStatus(state) {
+  // Back in view: the stream's silence while paused was no fault.
+  if (stats.state === 'paused' && state !== 'paused') stats.lastMessage = performance.now();
   stats.state = state;
   const text = { live: 'live', connecting: 'connecting', reconnecting: 'reconnecting',
-                 refused: 'refused' }[state] || state;
+                 refused: 'refused', paused: 'paused while out of view' }[state] || state;
   $('status').textContent = text;
-  $('status').classList.toggle('bad', state !== 'live');
+  $('status').classList.toggle('bad', state !== 'live' && state !== 'paused');
 }
 
 let worker = null;
 
+// A page out of view costs the bench nothing: the shared worker closes the browser's stream when
+// none of its tabs is in view (a tab alone closes its own), and a page back in view gets the
+// whole windows again, then what changes.
 function connect() {
   if (typeof SharedWorker === 'function') {
     worker = new SharedWorker('/stream.js');
     worker.port.onmessage = (e) => received(e.data);
     worker.port.start();
+    const tell = () => worker.port.postMessage({ visible: !document.hidden });
+    tell();
+    document.addEventListener('visibilitychange', tell);
     addEventListener('pagehide', () => worker.port.postMessage('bye'));
     return;
   }
-  const source = new EventSource('/api/stream');
-  source.onopen = () => setStatus('live');
-  source.onerror = () => setStatus(source.readyState === EventSource.CLOSED ? 'refused' : 'reconnecting');
-  for (const kind of ['whole', 'pictures', 'event', 'window', 'sound', 'alive']) {
-    source.addEventListener(kind, (e) => received({ kind, data: e.data }));
-  }
+  let source = null;
+  const follow = () => {
+    if (document.hidden) {
+      if (source) source.close();
+      source = null;
+      setStatus('paused');
+      return;
+    }
+    if (source) return;
+    source = new EventSource('/api/stream');
+    const mine = source;
+    source.onopen = () => setStatus('live');
+    source.onerror = () => setStatus(mine.readyState === EventSource.CLOSED ? 'refused' : 'reconnecting');
+    for (const kind of ['whole', 'pictures', 'event', 'window', 'sound', 'alive']) {
+      source.addEventListener(kind, (e) => received({ kind, data: e.data }));
+    }
+  };
+  follow();
+  document.addEventListener('visibilitychange', follow);
 }
 
 // Said plainly: a page that gets nothing from the bench says so, and a bench that is gone
 // covers the page.
 function watchStream() {
+  if (stats.state === 'paused') {
+    $('no-frames').hidden = true;
+    return;
+  }
   const quiet = (performance.now() - stats.lastMessage) / 1000;
   const banner = $('no-frames');
   if (stats.state === 'live' && quiet < 5) {
