@@ -40,6 +40,7 @@ void Aircraft::set_named(std::string_view name, double value) {
 
 void Aircraft::set_failure(std::uint32_t kind, bool failed) {
   if (kind < failures_.size()) failures_[kind] = failed;
+  any_failed_ = failures_.any();
 }
 
 }  // namespace host

@@ -36,6 +36,7 @@ void NeedleTable::make(const gauge::NONLINEARITY* table, std::uint32_t size,
                        gauge::PIXPOINT position) {
   table_ = table;
   position_ = position;
+  last_valid_ = false;
   entries_.clear();
   polar_.clear();
   if (table == nullptr) return;
@@ -61,7 +62,7 @@ NeedleTable::Polar NeedleTable::along(std::uint32_t i, double value) const {
   return {a.turn == 0 ? a.angle : a.angle + t * a.turn, radius, 0};
 }
 
-NeedleAt NeedleTable::at(double value) const {
+NeedleAt NeedleTable::find(double value) const {
   const std::uint32_t size = static_cast<std::uint32_t>(entries_.size());
   if (size == 0) return host::pose(position_, 0, 0);
   const Polar& first = polar_[0];

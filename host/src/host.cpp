@@ -47,9 +47,15 @@ constexpr std::string_view UNITS[] = {"bool",    "number",  "percent", "feet",  
                                       "degrees", "radians", "psi",     "volts",  "amperes",
                                       "rpm",     "inHg",    "celsius", "gallons"};
 
-void fetch(Aircraft& aircraft, gauge::MODULE_VAR& var, std::set<std::uint32_t>* reads) {
+[[gnu::noinline, gnu::cold]] void note_read(std::set<std::uint32_t>& reads, std::uint32_t token) {
+  reads.insert(token);
+}
+
+// Inline: the panel cycle fetches every variable of every element.
+inline void fetch(const Aircraft& aircraft, gauge::MODULE_VAR& var,
+                  std::set<std::uint32_t>* reads) {
   if (var.token == 0) return;
-  if (reads != nullptr) reads->insert(var.token);
+  if (reads != nullptr) note_read(*reads, var.token);
   var.value = aircraft.token(var.token);
   var.bits = integer_member(var.value);
 }
@@ -303,16 +309,23 @@ bool Host::window_open(std::uint32_t ident) const {
 void Host::update() {
   for (std::size_t p = 0; p < placements_.size(); ++p) {
     if (!window_of_[p]->open) continue;
-    Placement* placement = placements_[p].get();
-    service(*placement, gauge::SERVICE_PRE_UPDATE, 0);
-    const auto& elements = placement->elements();
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-      // A picture that cannot fail has nothing to evaluate.
-      const gauge::ELEMENT_HEADER& header = elements[i]->record.header;
-      if (header.kind == gauge::ElementKind::static_image && header.failures == nullptr) continue;
-      evaluate(*placement, i);
+    Placement& placement = *placements_[p];
+    if (p + 1 < placements_.size()) __builtin_prefetch(&placements_[p + 1]->header());
+    service(placement, gauge::SERVICE_PRE_UPDATE, 0);
+    // The element calls are the gauge's: what they send is its own, and a crash in one is
+    // reported with the element's number.
+    ModuleCall call{placement.module().name().c_str(), placement.header().name,
+                    placement.id().c_str(), "update", 0};
+    Placement* const outer = calling_;
+    calling_ = &placement;
+    const std::vector<CycleStep>& steps = placement.cycle_steps();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      // The next element's record is on its way while this one's calls run.
+      if (i + 3 < steps.size()) __builtin_prefetch(&steps[i + 3].state->record);
+      evaluate(placement, steps[i], call);
     }
-    service(*placement, gauge::SERVICE_PRE_DRAW, 0);
+    calling_ = outer;
+    service(placement, gauge::SERVICE_PRE_DRAW, 0);
   }
   apply_window_changes();
   if (simulation_) advance_time(aircraft_);
@@ -342,10 +355,25 @@ void Host::apply_window_changes() {
   }
 }
 
-void Host::evaluate(Placement& placement, std::size_t index) {
-  ElementState& state = *placement.elements()[index];
+void Host::check_guard(Placement& placement, const CycleStep& step) {
+  std::vector<Overrun> found;
+  placement.check_guards(found, static_cast<int>(step.index));
+  for (const Overrun& o : found) {
+    report_overrun(placement, o, "update", static_cast<int>(step.index) + 1);
+  }
+}
+
+void Host::trace_update(const Placement& placement, const CycleStep& step, double result) {
+  trace("-> update " + placement.id() + " " + std::to_string(step.index + 1) + " = " +
+        format_number(result));
+}
+
+void Host::evaluate(Placement& placement, const CycleStep& step, ModuleCall& call) {
+  ElementState& state = *step.state;
+  const std::size_t index = step.index;
   ElementRecord& r = state.record;
-  const gauge::FAILURE_RECORD* failure = active_failure(aircraft_, r.header);
+  const gauge::FAILURE_RECORD* failure =
+      aircraft_.any_failed() ? active_failure(aircraft_, r.header) : nullptr;
   if (failure != nullptr && failure->action != gauge::FAIL_ACTION_NONE) {
     // Frozen and undrawn elements keep what they showed; a zeroed one shows zero.
     if (failure->action == gauge::FAIL_ACTION_ZERO) {
@@ -362,13 +390,23 @@ void Host::evaluate(Placement& placement, std::size_t index) {
   std::set<std::uint32_t>* reads = tracking_tokens_ ? &tokens_read_ : nullptr;
   auto run = [&](auto callback, auto* record, double fallback) {
     if (callback == nullptr) return fallback;
-    const int number = static_cast<int>(index) + 1;
-    const double result = module_call(placement, "update", number, static_cast<int>(index),
-                                      [&] { return callback(record); });
-    if (tracing()) {
-      trace("-> update " + placement.id() + " " + std::to_string(index + 1) + " = " +
-            format_number(result));
+    // The guard is checked when the call returns, whatever it returns.
+    struct Check {
+      Host& host;
+      Placement& placement;
+      const CycleStep& step;
+      ~Check() {
+        if (step.text) host.check_guard(placement, step);
+      }
+    };
+    call.number = static_cast<int>(index) + 1;
+    double result;
+    {
+      const ModuleCallMark mark(call);
+      const Check check{*this, placement, step};
+      result = callback(record);
     }
+    if (tracing()) trace_update(placement, step, result);
     return result;
   };
 

@@ -45,6 +45,12 @@ Placement::Placement(std::string id, const Module& module, const gauge::GAUGEHDR
     copy_elements(header.elements[0], -1, 0);
     root_list_[0] = &elements_.front()->record.header;
   }
+  for (std::size_t i = 0; i < elements_.size(); ++i) {
+    ElementState& state = *elements_[i];
+    const gauge::ELEMENT_HEADER& element = state.record.header;
+    if (element.kind == gauge::ElementKind::static_image && element.failures == nullptr) continue;
+    steps_.push_back({&state, static_cast<std::uint32_t>(i), !state.text.empty()});
+  }
   header_.elements = root_list_;
   copy_mouse(header.mouse_rects);
   header_.mouse_rects = mouse_.empty() ? nullptr : mouse_.data();
@@ -140,6 +146,11 @@ namespace {
 
 // Whether the guard after `capacity` bytes of `buffer` still holds; restores it when not.
 bool guard_holds(char* buffer, std::size_t capacity) {
+  static_assert(GUARD_SIZE == 2 * sizeof(std::uint64_t));
+  constexpr std::uint64_t PATTERN = 0x0101010101010101ull * static_cast<unsigned char>(GUARD_BYTE);
+  std::uint64_t words[2];
+  std::memcpy(words, buffer + capacity, sizeof words);
+  if (words[0] == PATTERN && words[1] == PATTERN) return true;
   bool holds = true;
   for (std::size_t i = 0; i < GUARD_SIZE; ++i) {
     if (buffer[capacity + i] != GUARD_BYTE) {

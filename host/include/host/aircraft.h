@@ -32,6 +32,8 @@ class Aircraft {
 
   bool failed(std::uint32_t kind) const { return kind < failures_.size() && failures_[kind]; }
   void set_failure(std::uint32_t kind, bool failed);
+  // Whether any system has failed: while none has, no element needs its failure list read.
+  bool any_failed() const { return any_failed_; }
 
  private:
   double far_token(std::uint32_t id) const;
@@ -42,6 +44,7 @@ class Aircraft {
   std::map<std::string, double, std::less<>> named_;
   std::string atc_id_;
   std::bitset<256> failures_;
+  bool any_failed_ = false;
 };
 
 }  // namespace host

@@ -44,7 +44,17 @@ class NeedleTable {
   // point hold it still between their values. Beyond the ends the end segments go on at their
   // rates, so a clock's two-entry table keeps turning and an end held by two entries on one
   // point stays held.
-  NeedleAt at(double value) const;
+  NeedleAt at(double value) const {
+    // A needle that stands still asks for the same value cycle after cycle.
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (!last_valid_ || bits != last_bits_) {
+      last_ = find(value);
+      last_bits_ = bits;
+      last_valid_ = true;
+    }
+    return last_;
+  }
 
  private:
   struct Polar {
@@ -52,13 +62,22 @@ class NeedleTable {
     double radius;  // pixels
     double turn;    // degrees clockwise to the next entry's angle
   };
+  NeedleAt find(double value) const;
   Polar along(std::uint32_t i, double value) const;
-  // Bit for bit: a NaN entry is the same as itself, and -0 differs from 0.
+  // Bit for bit: a NaN entry is the same as itself, and -0 differs from 0. Inline, word by word:
+  // every needle's table is compared at every cycle, and tables are a few entries long.
   bool same_entries(const gauge::NONLINEARITY* table, std::uint32_t size) const {
-    static_assert(sizeof(gauge::NONLINEARITY) == 2 * sizeof(std::int32_t) + sizeof(double),
+    static_assert(sizeof(gauge::NONLINEARITY) == 2 * sizeof(std::uint64_t),
                   "entries have no padding to compare");
-    return entries_.size() == size &&
-           std::memcmp(entries_.data(), table, size * sizeof(gauge::NONLINEARITY)) == 0;
+    if (entries_.size() != size) return false;
+    const gauge::NONLINEARITY* kept = entries_.data();
+    for (std::uint32_t i = 0; i < size; ++i) {
+      std::uint64_t a[2], b[2];
+      std::memcpy(a, &kept[i], sizeof a);
+      std::memcpy(b, &table[i], sizeof b);
+      if (((a[0] ^ b[0]) | (a[1] ^ b[1])) != 0) return false;
+    }
+    return true;
   }
   void make(const gauge::NONLINEARITY* table, std::uint32_t size, gauge::PIXPOINT position);
 
@@ -66,6 +85,10 @@ class NeedleTable {
   gauge::PIXPOINT position_{};
   std::vector<gauge::NONLINEARITY> entries_;  // the table the polar form was made from
   std::vector<Polar> polar_;
+  // The last value asked for, bit for bit, and where it put the needle.
+  mutable std::uint64_t last_bits_ = 0;
+  mutable bool last_valid_ = false;
+  mutable NeedleAt last_;
 };
 
 // The pose from the table itself, its polar form made for this one call.

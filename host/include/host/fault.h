@@ -50,4 +50,19 @@ class ModuleCallScope {
   const ModuleCall* saved_;
 };
 
+// The same for a call described by a record the caller keeps: the panel cycle makes one per
+// gauge and changes only its number from one element's call to the next.
+class ModuleCallMark {
+ public:
+  explicit ModuleCallMark(const ModuleCall& call) : saved_(detail::current_call) {
+    detail::current_call = &call;
+  }
+  ~ModuleCallMark() { detail::current_call = saved_; }
+  ModuleCallMark(const ModuleCallMark&) = delete;
+  ModuleCallMark& operator=(const ModuleCallMark&) = delete;
+
+ private:
+  const ModuleCall* saved_;
+};
+
 }  // namespace host

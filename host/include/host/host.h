@@ -18,6 +18,8 @@
 
 namespace host {
 
+struct ModuleCall;
+
 // What the modules produced: key events, panel-window toggles, sounds.
 struct Event {
   enum class Kind { key, window, sound };
@@ -159,7 +161,13 @@ class Host {
                       int number);
   void simulate(std::uint32_t event, std::uint32_t value);
   void apply_window_changes();
-  void evaluate(Placement& placement, std::size_t index);
+  // Element `step` of `placement` at a panel cycle; its calls are described by `call`, of which
+  // only the number changes.
+  void evaluate(Placement& placement, const CycleStep& step, ModuleCall& call);
+  // Out of the cycle's way: a string element's guard after its call, and the call's trace line.
+  [[gnu::noinline]] void check_guard(Placement& placement, const CycleStep& step);
+  [[gnu::noinline, gnu::cold]] void trace_update(const Placement& placement, const CycleStep& step,
+                                                 double result);
 
   Aircraft aircraft_;
   std::vector<std::unique_ptr<Module>> modules_;

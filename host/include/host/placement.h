@@ -26,12 +26,9 @@ union ElementRecord {
 };
 
 struct ElementState {
-  ElementRecord record;
-  std::vector<const gauge::ELEMENT_HEADER*> children;  // the copies, then null
-  std::vector<char> text;                              // string elements' buffer
-  int parent = -1;                                     // index in the placement, -1 for the root
-
-  // Shown at the last cycle, before scales: the callback's result or the token's value.
+  // Shown at the last cycle, before scales: the callback's result or the token's value. First,
+  // with the needle's polar table and then the record: what a cycle reads and writes lies on
+  // few cache lines.
   double value = 0;  // needle, icon, string
   double x = 0;      // slider, moving image, sprite
   double y = 0;
@@ -39,6 +36,11 @@ struct ElementState {
   std::int32_t picture = -1;  // icon
   NeedleAt pose;
   NeedleTable needle_table;  // a needle's table in polar form
+
+  ElementRecord record;
+  std::vector<const gauge::ELEMENT_HEADER*> children;  // the copies, then null
+  std::vector<char> text;                              // string elements' buffer
+  int parent = -1;                                     // index in the placement, -1 for the root
 
   gauge::ElementKind kind() const { return record.header.kind; }
 };
@@ -64,6 +66,14 @@ inline constexpr char GUARD_BYTE = static_cast<char>(0xA5);
 struct Overrun {
   int element;
   std::size_t capacity;
+};
+
+// An element the panel cycle evaluates, resolved once when the gauge is placed: a picture that
+// cannot fail has nothing to evaluate and has no step.
+struct CycleStep {
+  ElementState* state;
+  std::uint32_t index;  // 0-based, depth-first
+  bool text;            // a string element: its buffer's guard is checked after its call
 };
 
 class Placement {
@@ -94,6 +104,9 @@ class Placement {
            !elements_[static_cast<std::size_t>(index)]->text.empty();
   }
 
+  // What the panel cycle evaluates, in element order.
+  const std::vector<CycleStep>& cycle_steps() const { return steps_; }
+
   std::vector<gauge::MOUSERECT>& mouse_rects() { return mouse_; }
   const std::vector<gauge::MOUSERECT>& mouse_rects() const { return mouse_; }
   const std::vector<MouseArea>& mouse_areas() const { return areas_; }
@@ -117,6 +130,7 @@ class Placement {
   const gauge::ELEMENT_HEADER* root_list_[2] = {nullptr, nullptr};
   std::vector<std::unique_ptr<ElementState>> elements_;
   std::vector<std::size_t> texts_;  // the elements with a text buffer, in order
+  std::vector<CycleStep> steps_;
   std::vector<gauge::MOUSERECT> mouse_;
   std::vector<MouseArea> areas_;
 };
