@@ -93,6 +93,22 @@ TEST(Calibration, PolarFormFollowsTheTableTheGaugeHands) {
   EXPECT_EQ(polar.at(10).radius, 0);
 }
 
+// A module's constant table cannot change under its pointer, so the cycle need not compare it;
+// anything a program can write is compared.
+TEST(Calibration, ReadOnlyMemoryIsToldFromWritable) {
+  static constexpr NONLINEARITY constant[] = {{{100, 80}, 0}, {{100, 120}, 10}};
+  static NONLINEARITY global[] = {{{100, 80}, 0}, {{100, 120}, 10}};
+  NONLINEARITY local[] = {{{100, 80}, 0}, {{100, 120}, 10}};
+  const std::vector<NONLINEARITY> heap(constant, constant + 2);
+  global[1].value = 11;  // written, as a gauge may write its own
+  EXPECT_TRUE(host::read_only_memory(constant, sizeof constant));
+  EXPECT_FALSE(host::read_only_memory(global, sizeof global));
+  EXPECT_FALSE(host::read_only_memory(local, sizeof local));
+  EXPECT_FALSE(host::read_only_memory(heap.data(), sizeof constant));
+  EXPECT_FALSE(host::read_only_memory(nullptr, sizeof constant));
+  EXPECT_FALSE(host::read_only_memory(constant, 0));
+}
+
 // Any 32-bit token id holds its value; one far past the real ones costs no more than itself.
 TEST(Aircraft, KeepsEveryTokenIdWithoutGrowingForFarOnes) {
   host::Aircraft aircraft;

@@ -5,6 +5,12 @@
 
 #include "frame/maths.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <link.h>
+#endif
+
 namespace host {
 namespace {
 
@@ -39,7 +45,9 @@ void NeedleTable::make(const gauge::NONLINEARITY* table, std::uint32_t size,
   last_valid_ = false;
   entries_.clear();
   polar_.clear();
+  fixed_ = false;
   if (table == nullptr) return;
+  fixed_ = read_only_memory(table, size * sizeof(gauge::NONLINEARITY));
   entries_.assign(table, table + size);
   for (std::uint32_t i = 0; i < size; ++i) {
     const double dx = table[i].point.x - position.x;
@@ -81,6 +89,43 @@ NeedleAt NeedleTable::find(double value) const {
   Polar at = along(segment, value);
   if (!std::isfinite(at.angle)) at = before_first ? first : polar_[size - 1];
   return host::pose(position_, at.angle, at.radius);
+}
+
+bool read_only_memory(const void* data, std::size_t size) {
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  if (data == nullptr || size == 0 || start + size < start) return false;
+#if defined(_WIN32)
+  // The whole range within one region of pages that can only be read (or run).
+  MEMORY_BASIC_INFORMATION region{};
+  if (VirtualQuery(data, &region, sizeof region) != sizeof region) return false;
+  const auto base = reinterpret_cast<std::uintptr_t>(region.BaseAddress);
+  if (region.State != MEM_COMMIT || region.Type != MEM_IMAGE ||
+      start + size > base + region.RegionSize) {
+    return false;
+  }
+  const DWORD protect = region.Protect & 0xff;
+  return protect == PAGE_READONLY || protect == PAGE_EXECUTE || protect == PAGE_EXECUTE_READ;
+#else
+  struct Search {
+    std::uintptr_t start, end;
+    bool read_only = false;
+  } search{start, start + size};
+  dl_iterate_phdr(
+      [](struct dl_phdr_info* info, std::size_t, void* found) {
+        auto& s = *static_cast<Search*>(found);
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+          if (ph.p_type != PT_LOAD) continue;
+          const std::uintptr_t from = info->dlpi_addr + ph.p_vaddr;
+          if (s.start < from || s.end > from + ph.p_memsz) continue;
+          s.read_only = (ph.p_flags & PF_W) == 0;
+          return 1;
+        }
+        return 0;
+      },
+      &search);
+  return search.read_only;
+#endif
 }
 
 NeedlePose needle_pose(const gauge::NONLINEARITY* table, std::uint32_t size,

@@ -222,25 +222,24 @@ Placement* Host::find(std::string_view id) {
 }
 
 template <typename Call>
-auto Host::module_call(Placement& placement, const char* call, int number, int element,
+auto Host::module_call(Placement& placement, ModuleCall& call, int element, bool guarded,
                        Call&& run) {
   // The guards are checked when the call returns, whatever it returns.
   struct Check {
     Host& host;
     Placement& placement;
-    const char* call;
-    int number;
+    const ModuleCall& call;
     int element;
+    bool guarded;
     ~Check() {
-      if (!placement.guarded(element)) return;
+      if (!guarded || placement.guards_hold(element)) return;
       std::vector<Overrun> found;
       placement.check_guards(found, element);
-      for (const Overrun& o : found) host.report_overrun(placement, o, call, number);
+      for (const Overrun& o : found) host.report_overrun(placement, o, call.call, call.number);
     }
   };
-  const ModuleCallScope scope(placement.module().name().c_str(), placement.header().name,
-                              placement.id().c_str(), call, number);
-  const Check check{*this, placement, call, number, element};
+  const ModuleCallScope scope(call);
+  const Check check{*this, placement, call, element, guarded};
   // What the call sends is the gauge's, for an observer.
   struct Calling {
     Placement*& calling;
@@ -250,6 +249,15 @@ auto Host::module_call(Placement& placement, const char* call, int number, int e
   const Calling calling{calling_, calling_};
   calling_ = &placement;
   return run();
+}
+
+template <typename Call>
+auto Host::module_call(Placement& placement, const char* call, int number, int element,
+                       Call&& run) {
+  ModuleCall record{placement.module_name(), placement.header().name, placement.id().c_str(), call,
+                    number};
+  return module_call(placement, record, element, placement.guarded(element),
+                     std::forward<Call>(run));
 }
 
 void Host::report_overrun(const Placement& placement, const Overrun& overrun, const char* call,
@@ -271,11 +279,20 @@ std::vector<std::string> Host::take_overruns() {
 }
 
 void Host::service(Placement& placement, std::int32_t service_id, std::uintptr_t extra) {
+  ModuleCall call{placement.module_name(), placement.header().name, placement.id().c_str(),
+                  "service", service_id};
+  service(placement, service_id, extra, call);
+}
+
+void Host::service(Placement& placement, std::int32_t service_id, std::uintptr_t extra,
+                   ModuleCall& call) {
   gauge::GAUGEHDR& header = placement.header();
   if (header.callback == nullptr) return;
   if (tracing()) trace(service_trace(placement, service_id));
   if (observer_ != nullptr) observer_->service(placement, service_id);
-  module_call(placement, "service", service_id, -1,
+  call.call = "service";
+  call.number = service_id;
+  module_call(placement, call, -1, placement.guarded(-1),
               [&] { header.callback(&header, service_id, extra); });
 }
 
@@ -311,21 +328,18 @@ void Host::update() {
     if (!window_of_[p]->open) continue;
     Placement& placement = *placements_[p];
     if (p + 1 < placements_.size()) __builtin_prefetch(&placements_[p + 1]->header());
-    service(placement, gauge::SERVICE_PRE_UPDATE, 0);
-    // The element calls are the gauge's: what they send is its own, and a crash in one is
-    // reported with the element's number.
-    ModuleCall call{placement.module().name().c_str(), placement.header().name,
-                    placement.id().c_str(), "update", 0};
-    Placement* const outer = calling_;
-    calling_ = &placement;
+    // One record of the call in progress for the gauge's cycle, of which each call changes only
+    // what it is and its number.
+    ModuleCall call{placement.module_name(), placement.header().name, placement.id().c_str(),
+                    "service", 0};
+    service(placement, gauge::SERVICE_PRE_UPDATE, 0, call);
     const std::vector<CycleStep>& steps = placement.cycle_steps();
     for (std::size_t i = 0; i < steps.size(); ++i) {
-      // The next element's record is on its way while this one's calls run.
+      // The next elements' records are on their way while this one's calls run.
       if (i + 3 < steps.size()) __builtin_prefetch(&steps[i + 3].state->record);
       evaluate(placement, steps[i], call);
     }
-    calling_ = outer;
-    service(placement, gauge::SERVICE_PRE_DRAW, 0);
+    service(placement, gauge::SERVICE_PRE_DRAW, 0, call);
   }
   apply_window_changes();
   if (simulation_) advance_time(aircraft_);
@@ -352,14 +366,6 @@ void Host::apply_window_changes() {
     } else {
       close_window(ident);
     }
-  }
-}
-
-void Host::check_guard(Placement& placement, const CycleStep& step) {
-  std::vector<Overrun> found;
-  placement.check_guards(found, static_cast<int>(step.index));
-  for (const Overrun& o : found) {
-    report_overrun(placement, o, "update", static_cast<int>(step.index) + 1);
   }
 }
 
@@ -390,22 +396,10 @@ void Host::evaluate(Placement& placement, const CycleStep& step, ModuleCall& cal
   std::set<std::uint32_t>* reads = tracking_tokens_ ? &tokens_read_ : nullptr;
   auto run = [&](auto callback, auto* record, double fallback) {
     if (callback == nullptr) return fallback;
-    // The guard is checked when the call returns, whatever it returns.
-    struct Check {
-      Host& host;
-      Placement& placement;
-      const CycleStep& step;
-      ~Check() {
-        if (step.text) host.check_guard(placement, step);
-      }
-    };
+    call.call = "update";
     call.number = static_cast<int>(index) + 1;
-    double result;
-    {
-      const ModuleCallMark mark(call);
-      const Check check{*this, placement, step};
-      result = callback(record);
-    }
+    const double result = module_call(placement, call, static_cast<int>(index), step.text,
+                                      [&] { return callback(record); });
     if (tracing()) trace_update(placement, step, result);
     return result;
   };

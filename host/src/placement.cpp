@@ -3,6 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/module.h"
+
 namespace host {
 namespace {
 
@@ -30,7 +32,11 @@ std::size_t record_size(gauge::ElementKind kind) {
 
 Placement::Placement(std::string id, const Module& module, const gauge::GAUGEHDR& header,
                      std::uint32_t window, const std::string* parameters)
-    : id_(std::move(id)), module_(&module), window_(window), header_(header) {
+    : id_(std::move(id)),
+      module_(&module),
+      window_(window),
+      header_(header),
+      module_name_(module.name().c_str()) {
   if (parameters != nullptr) {
     // The gauge's own copy, which it may shorten in place (the registration plate cuts it at its
     // font key): writable, and never reallocated while the placement lives.
@@ -44,6 +50,11 @@ Placement::Placement(std::string id, const Module& module, const gauge::GAUGEHDR
   if (header.elements != nullptr && header.elements[0] != nullptr) {
     copy_elements(header.elements[0], -1, 0);
     root_list_[0] = &elements_.front()->record.header;
+  }
+  if (!parameters_.empty()) guards_.push_back(parameters_.data() + parameters_.size() - GUARD_SIZE);
+  for (std::size_t i : texts_) {
+    const std::vector<char>& text = elements_[i]->text;
+    guards_.push_back(text.data() + text.size() - GUARD_SIZE);
   }
   for (std::size_t i = 0; i < elements_.size(); ++i) {
     ElementState& state = *elements_[i];

@@ -36,7 +36,8 @@ class NeedleTable {
   // Brings the polar form up to date with `table`; cheap when nothing changed.
   void use(const gauge::NONLINEARITY* table, std::uint32_t size, gauge::PIXPOINT position) {
     if (table != table_ || position.x != position_.x || position.y != position_.y ||
-        (table != nullptr && !same_entries(table, size))) {
+        (table != nullptr &&
+         (size != entries_.size() || (!fixed_ && !same_entries(table, size))))) {
       make(table, size, position);
     }
   }
@@ -82,6 +83,9 @@ class NeedleTable {
   void make(const gauge::NONLINEARITY* table, std::uint32_t size, gauge::PIXPOINT position);
 
   const gauge::NONLINEARITY* table_ = nullptr;
+  // The table lies in memory nothing can write (a module's constants): its entries cannot
+  // change under the same pointer.
+  bool fixed_ = false;
   gauge::PIXPOINT position_{};
   std::vector<gauge::NONLINEARITY> entries_;  // the table the polar form was made from
   std::vector<Polar> polar_;
@@ -90,6 +94,10 @@ class NeedleTable {
   mutable bool last_valid_ = false;
   mutable NeedleAt last_;
 };
+
+// Whether [data, data + size) lies in a loaded file's read-only segment, which nothing writes
+// while the file stays loaded. False when that cannot be told.
+bool read_only_memory(const void* data, std::size_t size);
 
 // The pose from the table itself, its polar form made for this one call.
 NeedlePose needle_pose(const gauge::NONLINEARITY* table, std::uint32_t size,

@@ -17,9 +17,9 @@ void enable_fault_reports();
 // Where the run is, "FILE:LINE", for the report; kept until changed (cut to 255 bytes).
 void set_fault_location(std::string_view where);
 
-// The module call in progress while it lives: "Module!Gauge (instance ID) crashed in CALL N".
+// A module call, as a crash report names it: "Module!Gauge (instance ID) crashed in CALL N".
 // `call` is "service", "update", "mouse" or "tooltip"; `number` the service id, element number
-// or tooltip argument, or -1 for none. The strings must outlive the scope.
+// or tooltip argument, or -1 for none. The strings must outlive the call.
 struct ModuleCall {
   const char* module;
   const char* gauge;
@@ -33,33 +33,18 @@ namespace detail {
 extern const ModuleCall* volatile current_call;
 }  // namespace detail
 
-// Inline: the host makes one for every call into a module, several hundred a panel cycle.
+// The call `call` describes is in progress while this lives. The record is the caller's, on its
+// frame below the module's, so it outlives the call; the panel cycle keeps one per gauge and
+// changes its kind and number from one call to the next. Inline: the host makes one for every
+// call into a module, several hundred a panel cycle.
 class ModuleCallScope {
  public:
-  ModuleCallScope(const char* module, const char* gauge, const char* instance, const char* call,
-                  int number)
-      : call_{module, gauge, instance, call, number}, saved_(detail::current_call) {
-    detail::current_call = &call_;
+  explicit ModuleCallScope(const ModuleCall& call) : saved_(detail::current_call) {
+    detail::current_call = &call;
   }
   ~ModuleCallScope() { detail::current_call = saved_; }
   ModuleCallScope(const ModuleCallScope&) = delete;
   ModuleCallScope& operator=(const ModuleCallScope&) = delete;
-
- private:
-  ModuleCall call_;  // on the host's frame, below the module's: it outlives the call
-  const ModuleCall* saved_;
-};
-
-// The same for a call described by a record the caller keeps: the panel cycle makes one per
-// gauge and changes only its number from one element's call to the next.
-class ModuleCallMark {
- public:
-  explicit ModuleCallMark(const ModuleCall& call) : saved_(detail::current_call) {
-    detail::current_call = &call;
-  }
-  ~ModuleCallMark() { detail::current_call = saved_; }
-  ModuleCallMark(const ModuleCallMark&) = delete;
-  ModuleCallMark& operator=(const ModuleCallMark&) = delete;
 
  private:
   const ModuleCall* saved_;

@@ -153,19 +153,23 @@ class Host {
   };
 
   void service(Placement& placement, std::int32_t service_id, std::uintptr_t extra);
+  // The same, described by `call` (its kind and number set here).
+  void service(Placement& placement, std::int32_t service_id, std::uintptr_t extra,
+               ModuleCall& call);
   // Every call into a module: named for a crash report, and followed by a check of the guard
   // bytes after the gauge's texts (element `element` only, or all with -1).
   template <typename Call>
   auto module_call(Placement& placement, const char* call, int number, int element, Call&& run);
+  // The same, described by a record the caller keeps; `guarded`: the call has texts to check.
+  template <typename Call>
+  auto module_call(Placement& placement, ModuleCall& call, int element, bool guarded, Call&& run);
   void report_overrun(const Placement& placement, const Overrun& overrun, const char* call,
                       int number);
   void simulate(std::uint32_t event, std::uint32_t value);
   void apply_window_changes();
-  // Element `step` of `placement` at a panel cycle; its calls are described by `call`, of which
-  // only the number changes.
+  // Element `step` of `placement` at a panel cycle; its calls are described by `call`.
   void evaluate(Placement& placement, const CycleStep& step, ModuleCall& call);
-  // Out of the cycle's way: a string element's guard after its call, and the call's trace line.
-  [[gnu::noinline]] void check_guard(Placement& placement, const CycleStep& step);
+  // Out of the cycle's way: an element call's trace line.
   [[gnu::noinline, gnu::cold]] void trace_update(const Placement& placement, const CycleStep& step,
                                                  double result);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,8 @@ class Placement {
 
   const std::string& id() const { return id_; }
   const Module& module() const { return *module_; }
+  // The module's name, kept here: every module call names it for a crash report.
+  const char* module_name() const { return module_name_; }
   std::uint32_t window() const { return window_; }
   gauge::GAUGEHDR& header() { return header_; }
   const gauge::GAUGEHDR& header() const { return header_; }
@@ -97,6 +100,15 @@ class Placement {
   // (or only element `index`, 0-based), appends each overrun found, restores the guard and cuts
   // the text at its buffer.
   void check_guards(std::vector<Overrun>& found, int index = -1);
+  // Whether every guard after a text still holds (after every text, with -1, or element
+  // `index`'s): the quick look before check_guards, which finds and mends what does not.
+  bool guards_hold(int index = -1) const {
+    if (index >= 0) return guard_intact(elements_[static_cast<std::size_t>(index)]->text);
+    for (const char* guard : guards_) {
+      if (!guard_intact(guard)) return false;
+    }
+    return true;
+  }
   // Whether check_guards has anything to check for that call: a text to guard.
   bool guarded(int index) const {
     if (index < 0) return !parameters_.empty() || !texts_.empty();
@@ -119,6 +131,17 @@ class Placement {
   int height = 0;
 
  private:
+  static bool guard_intact(const char* guard) {
+    static_assert(GUARD_SIZE == 2 * sizeof(std::uint64_t));
+    constexpr std::uint64_t PATTERN =
+        0x0101010101010101ull * static_cast<unsigned char>(GUARD_BYTE);
+    std::uint64_t words[2];
+    std::memcpy(words, guard, sizeof words);
+    return words[0] == PATTERN && words[1] == PATTERN;
+  }
+  static bool guard_intact(const std::vector<char>& text) {
+    return text.size() <= GUARD_SIZE || guard_intact(text.data() + text.size() - GUARD_SIZE);
+  }
   void copy_elements(const gauge::ELEMENT_HEADER* original, int parent, int depth);
   void copy_mouse(const gauge::MOUSERECT* list);
 
@@ -131,6 +154,8 @@ class Placement {
   std::vector<std::unique_ptr<ElementState>> elements_;
   std::vector<std::size_t> texts_;  // the elements with a text buffer, in order
   std::vector<CycleStep> steps_;
+  std::vector<const char*> guards_;  // where each guard starts: the parameters', the texts'
+  const char* module_name_;
   std::vector<gauge::MOUSERECT> mouse_;
   std::vector<MouseArea> areas_;
 };
