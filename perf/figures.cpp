@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,23 +54,53 @@ void BM_RenderDemoWindows(benchmark::State& state, const char* name) {
   bench::panel::install_panel(runner, panel);
   runner.host()->update();
   host::render::ResourceBitmaps bitmaps;
-  double pixels = 0;
-  for (auto _ : state) {
+  auto render_all = [&](std::vector<host::render::Image>* kept) {
+    double pixels = 0;
     for (const bench::panel::Window& window : panel.windows) {
       host::render::Options options;
       options.width = window.width;
       options.height = window.height;
       std::vector<std::string> warnings;
-      const host::render::Image image =
+      host::render::Image image =
           host::render::render_window(*runner.host(), window.ident, bitmaps, options, warnings);
       pixels += static_cast<double>(image.width) * image.height;
-      benchmark::DoNotOptimize(image);
+      benchmark::DoNotOptimize(image.pixels.data());
+      if (kept != nullptr) kept->push_back(std::move(image));
     }
-  }
+    return pixels;
+  };
+  double pixels = 0;
+  for (auto _ : state) pixels += render_all(nullptr);
   state.counters["windows"] = static_cast<double>(panel.windows.size());
   // Seconds per million pixels painted.
   state.counters["time_per_megapixel"] =
       benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+
+  // The copy floor: the same windows' pixels copied into a new image each, as a frame is copied.
+  // Drawing over it in pairs of runs one after the other, so that both see the same machine; the
+  // median of the pairs.
+  std::vector<host::render::Image> images;
+  render_all(&images);
+  using clock = std::chrono::steady_clock;
+  constexpr int PAIRS = 15;
+  std::vector<double> ratios, copies;
+  for (int pair = 0; pair < PAIRS; ++pair) {
+    const auto t0 = clock::now();
+    const double drawn = render_all(nullptr);
+    const auto t1 = clock::now();
+    for (const host::render::Image& image : images) {
+      host::render::Image copy = image;
+      benchmark::DoNotOptimize(copy.pixels.data());
+    }
+    const auto t2 = clock::now();
+    const double copy = std::chrono::duration<double>(t2 - t1).count();
+    ratios.push_back(std::chrono::duration<double>(t1 - t0).count() / copy);
+    copies.push_back(copy / (drawn / 1e6));
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + PAIRS / 2, ratios.end());
+  std::nth_element(copies.begin(), copies.begin() + PAIRS / 2, copies.end());
+  state.counters["draw_over_copy"] = ratios[PAIRS / 2];
+  state.counters["copy_per_megapixel"] = copies[PAIRS / 2];
 }
 BENCHMARK_CAPTURE(BM_RenderDemoWindows, Orvalen_Instr, "orvalen_instr")
     ->Unit(benchmark::kMillisecond);

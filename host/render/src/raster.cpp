@@ -309,6 +309,9 @@ struct BoxFilter {
   int width = 1;
   int phase_bits = 0;
   std::vector<Fixed16> taps;
+  // Every tap within [0, 1]: a pixel's weighted channels then sum without overflow in 32 bits,
+  // two channels to a 64-bit word.
+  bool plain = false;
 
   BoxFilter(double r) {
     width = r < 1.0 ? 2 : static_cast<int>(std::ceil(r + 1));
@@ -342,6 +345,8 @@ struct BoxFilter {
       }
       p[width / 2] += FIXED16_ONE - new_total;
     }
+    plain = std::all_of(taps.begin(), taps.end(),
+                        [](Fixed16 tap) { return tap >= 0 && tap <= FIXED16_ONE; });
   }
 };
 
@@ -406,6 +411,44 @@ class Sampler {
     const int y1 = (y - FIXED16_E - y_off) >> 16;
     const Fixed16* y_taps = &fy.taps[static_cast<std::size_t>(py * fy.width)];
     std::uint32_t total[4] = {};
+    if (fx.plain && fy.plain && x1 >= 0 && y1 >= 0 && x1 + fx.width <= picture_.width &&
+        y1 + fy.width <= picture_.height) {
+      // Within the picture, whatever its extend: the same sums, read straight from its rows,
+      // channels 0 and 2 in one word's halves and 1 and 3 in another's.
+      const Fixed16* x_taps = &fx.taps[static_cast<std::size_t>(px * fx.width)];
+      std::uint64_t even = 0, odd = 0;
+      for (int i = 0; i < fy.width; ++i) {
+        const std::int64_t wy = y_taps[i];
+        if (wy == 0) continue;
+        const std::uint32_t* row =
+            picture_.pixels.data() + static_cast<std::size_t>(y1 + i) * picture_.width + x1;
+        for (int j = 0; j < fx.width; ++j) {
+          const Fixed16 wx = x_taps[j];
+          if (wx == 0) continue;
+          const std::uint32_t p = row[j];
+          const auto f = static_cast<std::uint64_t>((wy * wx + 0x8000) >> 16);
+          even += ((p & 0xFF) | (std::uint64_t{p >> 16 & 0xFF} << 32)) * f;
+          odd += ((p >> 8 & 0xFF) | (std::uint64_t{p >> 24} << 32)) * f;
+        }
+      }
+      total[0] = static_cast<std::uint32_t>(even);
+      total[1] = static_cast<std::uint32_t>(odd);
+      total[2] = static_cast<std::uint32_t>(even >> 32);
+      total[3] = static_cast<std::uint32_t>(odd >> 32);
+    } else {
+      box_taps(fx, fy, px, x1, y1, y_taps, total);
+    }
+    std::uint32_t out = 0;
+    for (int c = 0; c < 4; ++c) {
+      out |= std::min((total[c] + 0x8000) >> 16, 0xFFu) << (8 * c);
+    }
+    return out;
+  }
+
+ private:
+  // The box's sums tap by tap, each through pixel(): at the picture's edges and for any taps.
+  void box_taps(const BoxFilter& fx, const BoxFilter& fy, int px, int x1, int y1,
+                const Fixed16* y_taps, std::uint32_t (&total)[4]) const {
     for (int i = 0; i < fy.width; ++i) {
       const std::int64_t wy = y_taps[i];
       if (wy == 0) continue;
@@ -418,14 +461,8 @@ class Sampler {
         for (int c = 0; c < 4; ++c) total[c] += (p >> (8 * c) & 0xFF) * f;
       }
     }
-    std::uint32_t out = 0;
-    for (int c = 0; c < 4; ++c) {
-      out |= std::min((total[c] + 0x8000) >> 16, 0xFFu) << (8 * c);
-    }
-    return out;
   }
 
- private:
   const Image& picture_;
   Extend extend_;
 };
