@@ -336,7 +336,12 @@ void Host::update() {
     const std::vector<CycleStep>& steps = placement.cycle_steps();
     for (std::size_t i = 0; i < steps.size(); ++i) {
       // The next elements' records are on their way while this one's calls run.
-      if (i + 3 < steps.size()) __builtin_prefetch(&steps[i + 3].state->record);
+      if (i + 3 < steps.size()) {
+        const ElementState* ahead = steps[i + 3].state;
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(&ahead->record);
+        __builtin_prefetch(reinterpret_cast<const char*>(&ahead->record) + 64);
+      }
       evaluate(placement, steps[i], call);
     }
     service(placement, gauge::SERVICE_PRE_DRAW, 0, call);
@@ -404,7 +409,7 @@ void Host::evaluate(Placement& placement, const CycleStep& step, ModuleCall& cal
     return result;
   };
 
-  switch (r.header.kind) {
+  switch (step.kind) {
     case gauge::ElementKind::static_image: break;
     case gauge::ElementKind::needle: {
       fetch(aircraft_, r.needle.source, reads);

@@ -60,7 +60,7 @@ Placement::Placement(std::string id, const Module& module, const gauge::GAUGEHDR
     ElementState& state = *elements_[i];
     const gauge::ELEMENT_HEADER& element = state.record.header;
     if (element.kind == gauge::ElementKind::static_image && element.failures == nullptr) continue;
-    steps_.push_back({&state, static_cast<std::uint32_t>(i), !state.text.empty()});
+    steps_.push_back({&state, static_cast<std::uint32_t>(i), element.kind, !state.text.empty()});
   }
   header_.elements = root_list_;
   copy_mouse(header.mouse_rects);

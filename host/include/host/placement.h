@@ -73,8 +73,9 @@ struct Overrun {
 // cannot fail has nothing to evaluate and has no step.
 struct CycleStep {
   ElementState* state;
-  std::uint32_t index;  // 0-based, depth-first
-  bool text;            // a string element: its buffer's guard is checked after its call
+  std::uint32_t index;      // 0-based, depth-first
+  gauge::ElementKind kind;  // the record's, which never changes
+  bool text;                // a string element: its buffer's guard is checked after its call
 };
 
 class Placement {
