@@ -755,6 +755,8 @@ struct LiveServer::State {
   std::vector<WindowInfo> windows;
   std::map<const host::Placement*, host::render::GaugeLayout> layouts;
   host::render::ResourceBitmaps bitmaps;
+  // What the gauges' pictures sample to where they stand, for the parts drawn again and again.
+  host::render::SampleCache samples;
   // The windows' background bitmaps by day and at night, for the screen served.
   Backgrounds backgrounds{0, false};
   Backgrounds night_backgrounds{0, true};
@@ -871,6 +873,7 @@ struct LiveServer::State {
         windows.push_back(std::move(info));
         auto picture = std::make_unique<Picture>();
         picture->options = render_options(w, false, false);
+        picture->options.samples = &samples;
         picture->width = picture->options.width;
         picture->height = picture->options.height;
         picture->scale_x = picture->options.scale_x > 0 ? picture->options.scale_x : 1;
@@ -1302,6 +1305,7 @@ struct LiveServer::State {
         }
         info.prints.assign(info.gauges.size(), 0);
         host::render::Options render = render_options(w, false, false);
+        render.samples = &samples;
         std::lock_guard lock(pictures_mutex);
         // A window whose size changed keeps its picture's size until the bench starts again.
         if (render.width == picture.width && render.height == picture.height) {

@@ -19,6 +19,7 @@
 
 #include "bmp_files.h"
 #include "host/host.h"
+#include "raster.h"
 
 namespace {
 
@@ -484,6 +485,54 @@ TEST_F(Render, APartIsThePixelsOfTheWholeThere) {
       }
     }
     EXPECT_EQ(differ, 0) << "part " << x << "," << y << " " << w << "x" << h << first;
+  }
+}
+
+// Samples kept between drawings (the live panel's parts drawn again and again) give the pixels
+// drawn afresh, byte for byte: the face scaled up (bilinear) and down (box filtered), the needle
+// turned as it moves, the whole window and parts of it, seen once, sampled, then copied.
+TEST_F(Render, KeptSamplesDrawThePixelsDrawnAfresh) {
+  show("Dial").x = 7;
+  host::render::SampleCache samples;
+  for (const auto [scale_x, scale_y] :
+       std::vector<std::array<double, 2>>{{1.5, 1.25}, {0.4, 0.55}, {1, 1}}) {
+    for (const double needle : {0.0, 37.0, 100.0, 37.0}) {
+      host_.aircraft().set_token(10, needle);
+      Options options = {.scale_x = scale_x, .scale_y = scale_y};
+      for (const auto& [x, y, w, h] :
+           std::vector<std::array<int, 4>>{{0, 0, 0, 0}, {9, 6, 40, 31}, {20, 30, 5, 3}}) {
+        options.part_x = x;
+        options.part_y = y;
+        options.part_width = w;
+        options.part_height = h;
+        options.samples = nullptr;
+        const Image afresh = render(options);
+        options.samples = &samples;
+        for (int time = 1; time <= 3; ++time) {
+          EXPECT_EQ(render(options).pixels, afresh.pixels)
+              << "scale " << scale_x << "x" << scale_y << ", needle " << needle << ", part " << x
+              << "," << y << " " << w << "x" << h << ", drawing " << time;
+        }
+      }
+    }
+  }
+  EXPECT_GT(samples.pictures().bytes, 0u) << "nothing was kept: the copies were not tested";
+
+  // Kept within its bounds, however many maps it sees (a needle at every angle it passes).
+  host::render::SampleCache bounded;
+  host::render::raster::SampledPictures& kept = bounded.pictures();
+  kept.max_layers = 8;
+  kept.max_bytes = 64 * 1024;
+  const Options scaled = {.scale_x = 1.5, .scale_y = 1.25};
+  for (int angle = 0; angle < 40; ++angle) {
+    host_.aircraft().set_token(10, angle * 5);
+    Options with = scaled;
+    with.samples = &bounded;
+    const Image afresh = render(scaled);
+    EXPECT_EQ(render(with).pixels, afresh.pixels) << "needle at " << angle * 5;
+    EXPECT_EQ(render(with).pixels, afresh.pixels) << "needle at " << angle * 5;
+    EXPECT_LE(kept.layers.size(), kept.max_layers);
+    EXPECT_LE(kept.bytes, kept.max_bytes);
   }
 }
 

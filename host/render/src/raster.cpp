@@ -621,7 +621,7 @@ void paint_vertical_gradient(Image& canvas, const double top[3], const double bo
 }
 
 void paint_picture(Image& canvas, const Image& picture, const Affine& to_picture, Extend extend,
-                   Filter filter, const Clip& clip) {
+                   Filter filter, const Clip& clip, SampledPictures* sampled) {
   if (clip.empty() || picture.width <= 0 || picture.height <= 0) return;
   const Coverage coverage(clip);
   PixelBox bounded = {coverage.left(), coverage.top(), coverage.right(), coverage.bottom()};
@@ -663,6 +663,65 @@ void paint_picture(Image& canvas, const Image& picture, const Affine& to_picture
   const BoxFilter box_y(sampling == Sampling::box ? ry : 1.0);
 
   const Sampler sampler(picture, extend);
+  const auto sample = [&](std::int64_t vx, std::int64_t vy) {
+    switch (sampling) {
+      case Sampling::nearest: return sampler.nearest(vx, vy);
+      case Sampling::bilinear: return sampler.bilinear(vx, vy);
+      case Sampling::box: return sampler.box(box_x, box_y, vx, vy);
+    }
+    return 0u;
+  };
+  const std::array<double, 6> matrix = {to_picture.xx, to_picture.yx, to_picture.xy,
+                                        to_picture.yy, to_picture.x0, to_picture.y0};
+  const PixelBox drawn = intersect(bounded, {0, 0, canvas.width, canvas.height});
+  if (sampled != nullptr && sampling != Sampling::nearest && !drawn.empty() &&
+      std::all_of(matrix.begin(), matrix.end(), [](double v) { return std::isfinite(v); })) {
+    // The map's products are linear in whole pixels, so a pixel's sample is the same however
+    // the row it is on was reached: sampled once over the box, it is copied after.
+    const SampledPictures::Key key = {&picture, matrix, static_cast<int>(extend),
+                                      static_cast<int>(filter),
+                                      std::array<int, 4>{drawn.x0, drawn.y0, drawn.x1, drawn.y1}};
+    const int width = drawn.x1 - drawn.x0;
+    const std::size_t size = static_cast<std::size_t>(width) * (drawn.y1 - drawn.y0);
+    auto found = sampled->layers.find(key);
+    if (found == sampled->layers.end()) {
+      if (sampled->layers.size() >= sampled->max_layers) {
+        // What was seen once goes first (a needle at every angle it passes), then the rest.
+        std::erase_if(sampled->layers, [](const auto& layer) { return layer.second.empty(); });
+        if (sampled->layers.size() >= sampled->max_layers / 2) {
+          sampled->layers.clear();
+          sampled->bytes = 0;
+        }
+      }
+      sampled->layers.emplace(key, std::vector<std::uint32_t>());
+    } else if (found->second.empty() && size * 4 <= sampled->max_bytes / 4) {
+      if (sampled->bytes + size * 4 > sampled->max_bytes) {
+        sampled->layers.clear();
+        sampled->bytes = 0;
+        found = sampled->layers.emplace(key, std::vector<std::uint32_t>()).first;
+      }
+      std::vector<std::uint32_t>& layer = found->second;
+      layer.resize(size);
+      for (int y = drawn.y0; y < drawn.y1; ++y) {
+        std::int64_t vx = 0, vy = 0;
+        map.point((std::int64_t{drawn.x0} + map.offset_x) * 65536 + 0x8000,
+                  (std::int64_t{y} + map.offset_y) * 65536 + 0x8000, vx, vy);
+        std::uint32_t* out = layer.data() + static_cast<std::size_t>(y - drawn.y0) * width;
+        for (int x = 0; x < width; ++x, vx += map.m[0][0], vy += map.m[1][0])
+          out[x] = sample(vx, vy);
+      }
+      sampled->bytes += size * 4;
+    }
+    if (found != sampled->layers.end() && !found->second.empty()) {
+      const std::uint32_t* layer = found->second.data();
+      for_covered(canvas, clip, drawn, [&](int x, int y, std::uint32_t c, std::uint32_t& d) {
+        std::uint32_t s = layer[static_cast<std::size_t>(y - drawn.y0) * width + (x - drawn.x0)];
+        if (c != 255) s = mul_pixel(s, c);
+        d = over(s, d);
+      });
+      return;
+    }
+  }
   int row_y = INT32_MIN;
   std::int64_t vx = 0, vy = 0;
   int next_x = 0;
@@ -676,12 +735,7 @@ void paint_picture(Image& canvas, const Image& picture, const Affine& to_picture
       vy += map.m[1][0];
     }
     next_x = x + 1;
-    std::uint32_t s = 0;
-    switch (sampling) {
-      case Sampling::nearest: s = sampler.nearest(vx, vy); break;
-      case Sampling::bilinear: s = sampler.bilinear(vx, vy); break;
-      case Sampling::box: s = sampler.box(box_x, box_y, vx, vy); break;
-    }
+    std::uint32_t s = sample(vx, vy);
     if (c != 255) s = mul_pixel(s, c);
     d = over(s, d);
   });

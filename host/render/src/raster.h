@@ -7,7 +7,11 @@
 // every build with SSE2 arithmetic draws the same bytes.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "host/bitmap.h"
@@ -74,10 +78,24 @@ void paint_solid(Image& canvas, std::uint32_t pixel, const Clip& clip);
 enum class Extend { none, repeat, pad };
 enum class Filter { good, nearest };
 
+// Pictures sampled once and kept, for a caller that draws the same pictures at the same places
+// again and again (the live panel drawing a gauge again where it stands): the second time a
+// picture is drawn scaled or turned at one map over one box, what it samples to is kept, and later
+// drawings there copy it (the same pixels). Only for pictures that stay as they are, and at the
+// same address, while it is kept; one thread at a time. Bounded: past its limits it starts again.
+struct SampledPictures {
+  // The picture, its map, extend and filter, and the canvas box drawn.
+  using Key = std::tuple<const Image*, std::array<double, 6>, int, int, std::array<int, 4>>;
+  std::map<Key, std::vector<std::uint32_t>> layers;  // empty: seen once
+  std::size_t bytes = 0;
+  std::size_t max_bytes = 64u << 20;
+  std::size_t max_layers = 4096;
+};
+
 // `picture` OVER the canvas inside the clip, placed by `to_picture`, the map from device to
 // picture pixels. Outside the picture is transparent (Extend::none) or the picture again.
 void paint_picture(Image& canvas, const Image& picture, const Affine& to_picture, Extend extend,
-                   Filter filter, const Clip& clip);
+                   Filter filter, const Clip& clip, SampledPictures* sampled = nullptr);
 
 // A coverage mask (one byte a pixel, `width` wide, its top left at device pixel (x, y)) of the
 // colour OVER the canvas inside the clip.

@@ -400,8 +400,12 @@ class Painter {
   void paint(Image& canvas, const Pen& pen, const Image& image, double x, double y, Light light) {
     const raster::Affine to_picture =
         raster::then(pen.transform.to_user(), raster::Affine::translation(-x, -y));
+    // A picture lit otherwise is a copy of this drawing's own: only the source's are kept.
+    raster::SampledPictures* sampled = options_.samples != nullptr && !lighting_.factor(light)
+                                           ? &options_.samples->pictures()
+                                           : nullptr;
     raster::paint_picture(canvas, pictures_.get(image, light), to_picture, raster::Extend::none,
-                          raster::Filter::good, pen.clip);
+                          raster::Filter::good, pen.clip, sampled);
   }
 
   // Where a picture is missing: red and white squares over the space it would take, as a
@@ -654,6 +658,9 @@ void draw_stretched(Image& canvas, const Image& image, double x, double y, doubl
 
 }  // namespace
 
+SampleCache::SampleCache() : pictures_(std::make_unique<raster::SampledPictures>()) {}
+SampleCache::~SampleCache() = default;
+
 GaugeLayout gauge_layout(const Placement& placement, BitmapSource& bitmaps) {
   const ElementRecord* root = root_record(placement);
   const Image* picture = root != nullptr && root->header.kind != gauge::ElementKind::string &&
@@ -711,8 +718,9 @@ Image render_window(const host::Host& host, std::uint32_t window_ident, BitmapSo
   const double units_right = (part_x + part_width) / scale_x;
   const double units_bottom = (part_y + part_height) / scale_y;
   const auto on_canvas = [&](std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
-    return static_cast<double>(x) < units_right && static_cast<double>(y) < units_bottom &&
-           static_cast<double>(x + w) > units_left && static_cast<double>(y + h) > units_top;
+    return static_cast<double>(
+               x)<units_right&& static_cast<double>(y) < units_bottom&& static_cast<double>(x + w)>
+               units_left && static_cast<double>(y + h) > units_top;
   };
   std::size_t drawn = 0;
   const auto placeholders_after = [&](std::size_t count) {

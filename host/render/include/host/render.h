@@ -18,6 +18,26 @@
 
 namespace host::render {
 
+namespace raster {
+struct SampledPictures;
+}
+
+// What the gauges' pictures sample to where they are drawn scaled or turned, kept between
+// drawings by a caller that draws the same windows again and again (the live panel): a gauge
+// drawn again where it stands copies what its pictures sampled to before, the same pixels. Day
+// pictures of the caller's BitmapSource only, which must outlive it; one thread at a time.
+class SampleCache {
+ public:
+  SampleCache();
+  ~SampleCache();
+  SampleCache(const SampleCache&) = delete;
+  SampleCache& operator=(const SampleCache&) = delete;
+  raster::SampledPictures& pictures() { return *pictures_; }
+
+ private:
+  std::unique_ptr<raster::SampledPictures> pictures_;
+};
+
 // Where the pictures of a module come from, by the ids its elements name.
 class BitmapSource {
  public:
@@ -115,6 +135,8 @@ struct Options {
   int part_y = 0;
   int part_width = 0;
   int part_height = 0;
+  // Kept samples of the pictures drawn (see SampleCache); none: every picture sampled afresh.
+  SampleCache* samples = nullptr;
 };
 
 // Draws the gauges placed on panel window `window_ident` in placement order, each at its placed
