@@ -432,9 +432,10 @@ class Fingerprint {
   std::uint64_t hash_ = 0xcbf29ce484222325ull;
 };
 
-// A gauge of a window as the page names it: g00 for the window's gauge00.
-std::string gauge_name(std::size_t index) {
-  return (index < 10 ? "g0" : "g") + std::to_string(index);
+// A gauge of a window as the page, its clicks and the layout editor name it: g00 for the
+// window's gauge line `gauge00=` (its number as written, whatever its place among the lines).
+std::string gauge_name(const panel::Window& window, std::size_t index) {
+  return panel::gauge_id(window.gauges[index]);
 }
 
 struct Rect {
@@ -470,6 +471,7 @@ struct WindowInfo {
 // A window's picture as the pages have it. `now` is the host's latest; `sent`, what every page
 // has been sent (as of cut `cut`); `dirty` covers where they differ.
 struct Picture {
+  std::uint32_t ident = 0;        // its window's
   host::render::Options options;  // how it is drawn
   int width = 0;
   int height = 0;
@@ -752,6 +754,8 @@ struct LiveServer::State {
   // With --edit: the edits since the start, and the host following them.
   std::unique_ptr<panel::EditSession> session;
   std::unique_ptr<panel::LiveLayout> live_layout;
+  std::uint64_t edits_followed = 0;
+  std::string palette;  // every gauge the editor may add, as JSON
   std::vector<WindowInfo> windows;
   std::map<const host::Placement*, host::render::GaugeLayout> layouts;
   host::render::ResourceBitmaps bitmaps;
@@ -781,7 +785,9 @@ struct LiveServer::State {
   // The windows' pictures, drawn on the host thread gauge by gauge, cut and encoded on the
   // encoder's thread, once for every page.
   std::mutex pictures_mutex;
-  std::vector<std::unique_ptr<Picture>> pictures;  // as `windows`
+  // As `windows`; the host thread changes the list (an edit adds or removes a window) only with
+  // the mutex held, so that the encoder's thread may read it so.
+  std::vector<std::shared_ptr<Picture>> pictures;
   std::uint64_t cut_number = 0;
   std::uint64_t drawn_cycle = 0;  // the host cycle `now` was drawn at
   std::uint64_t cut_cycle = 0;    // and what was sent last
@@ -849,6 +855,7 @@ struct LiveServer::State {
     if (options.edit) {
       session = std::make_unique<panel::EditSession>(options.panel, load);
       live_layout = std::make_unique<panel::LiveLayout>(host(), panel);
+      palette = editor::palette_json(load, host());
     }
     recorder.line("# The panel, " + options.panel);
     for (const auto* list : {&panel.windows, &panel.vcockpits}) {
@@ -871,14 +878,7 @@ struct LiveServer::State {
         }
         info.prints.assign(info.gauges.size(), 0);
         windows.push_back(std::move(info));
-        auto picture = std::make_unique<Picture>();
-        picture->options = render_options(w, false, false);
-        picture->options.samples = &samples;
-        picture->width = picture->options.width;
-        picture->height = picture->options.height;
-        picture->scale_x = picture->options.scale_x > 0 ? picture->options.scale_x : 1;
-        picture->scale_y = picture->options.scale_y > 0 ? picture->options.scale_y : 1;
-        pictures.push_back(std::move(picture));
+        pictures.push_back(new_picture(w));
       }
     }
     for (const panel::Window& w : panel.windows) {
@@ -949,6 +949,19 @@ struct LiveServer::State {
   }
 
   // How a window is drawn: at its pixel size, over its background, with its placeholders.
+  // A window's picture, not drawn yet.
+  std::shared_ptr<Picture> new_picture(const panel::Window& w) {
+    auto picture = std::make_shared<Picture>();
+    picture->ident = w.ident;
+    picture->options = render_options(w, false, false);
+    picture->options.samples = &samples;
+    picture->width = picture->options.width;
+    picture->height = picture->options.height;
+    picture->scale_x = picture->options.scale_x > 0 ? picture->options.scale_x : 1;
+    picture->scale_y = picture->options.scale_y > 0 ? picture->options.scale_y : 1;
+    return picture;
+  }
+
   host::render::Options render_options(const panel::Window& w, bool night, bool hotspots) {
     PictureOptions picture;
     picture.screen_width = options.screen_width;
@@ -1145,7 +1158,7 @@ struct LiveServer::State {
       host::Placement* p = w.gauges[i];
       const host::render::GaugeLayout& l = layouts[p];
       if (x >= p->x && y >= p->y && x < p->x + l.width && y < p->y + l.height) {
-        id = gauge_name(w.lines[i]);
+        id = gauge_name(w.config, w.lines[i]);
         return p;
       }
     }
@@ -1187,18 +1200,18 @@ struct LiveServer::State {
         if (live < w.lines.size() && w.lines[live] == i) {
           const host::Placement* p = w.gauges[live++];
           const host::render::GaugeLayout& l = layouts[p];
-          gauges.push_back({{"id", gauge_name(i)},
-                            {"key", panel::gauge_id(g)},
+          json gauge = {{"id", gauge_name(w.config, i)},
                             {"name", p->module().name() + "!" + p->header().name},
                             {"x", p->x},
                             {"y", p->y},
                             {"w", l.width},
-                            {"h", l.height}});
+                            {"h", l.height}};
+          if (options.edit) editor::describe_gauge(g, gauge);
+          gauges.push_back(gauge);
           continue;
         }
         // A gauge the bench does not have, or a mistake in one of ours: a placeholder.
-        json placeholder = {{"id", gauge_name(i)},
-                            {"key", panel::gauge_id(g)},
+        json placeholder = {{"id", gauge_name(w.config, i)},
                             {"name", g.label()},
                             {"x", g.x},
                             {"y", g.y},
@@ -1206,6 +1219,7 @@ struct LiveServer::State {
                             {"h", g.height},
                             {"missing", true}};
         if (g.status == panel::GaugeStatus::error) placeholder["error"] = true;
+        if (options.edit) editor::describe_gauge(g, placeholder);
         gauges.push_back(placeholder);
       }
       json window = {{"ident", w.config.ident},
@@ -1214,6 +1228,7 @@ struct LiveServer::State {
                      {"height", w.config.height},
                      {"open", host().window_open(w.config.ident)},
                      {"gauges", gauges}};
+      if (options.edit) editor::describe_window(panel, w.config, window);
       // Its place in the screen layout; a texture has none.
       const std::size_t n = static_cast<std::size_t>(&w - windows.data());
       if (n < rects.size()) {
@@ -1254,7 +1269,7 @@ struct LiveServer::State {
       for (std::size_t i = 0; i < gauges.size(); ++i) {
         if (gauges[i].line != m.line) continue;
         place["window"] = w.config.ident;
-        place["gauge"] = gauge_name(i);
+        place["gauge"] = gauge_name(w.config, i);
         return place;
       }
     }
@@ -1281,7 +1296,9 @@ struct LiveServer::State {
   // --- the layout editor (host thread) ---
 
   // After an edit, undo or redo: the host runs what the session's panel says, and the windows
-  // are drawn again whole, with the placeholders where they stand now.
+  // are drawn again whole, at their size now, with the placeholders where they stand now. A
+  // window keeps its place in the lists by its section (kind and number), which edits keep; a
+  // window added is opened when it is visible, one removed closes. The pages are told.
   void follow_edit() {
     live_layout->follow(session->panel());
     panel = session->panel();
@@ -1289,32 +1306,63 @@ struct LiveServer::State {
     press = {};
     watched = {};
     layouts.clear();
-    std::size_t k = 0;
+    std::vector<WindowInfo> now;
+    std::vector<std::shared_ptr<Picture>> drawn_now;
+    std::set<std::uint32_t> idents;
     for (const auto* list : {&panel.windows, &panel.vcockpits}) {
       for (const panel::Window& w : *list) {
-        if (k == windows.size()) break;
-        WindowInfo& info = windows[k];
-        Picture& picture = *pictures[k++];
-        info.config = w;
-        info.gauges.clear();
-        info.lines.clear();
+        idents.insert(w.ident);
+        std::size_t k = 0;
+        while (k < windows.size() && (windows[k].config.kind != w.kind ||
+                                      windows[k].config.number != w.number)) {
+          ++k;
+        }
+        std::shared_ptr<Picture> picture;
+        WindowInfo info{w, {}, {}, {}, false};
+        if (k < windows.size()) {
+          info.open_shown = windows[k].open_shown;
+          picture = pictures[k];
+        } else if (w.kind == panel::Window::Kind::vcockpit || w.visible) {
+          host().open_window(w.ident);
+        }
         for (const panel::LiveLayout::Live& live : live_layout->gauges(w)) {
           info.gauges.push_back(live.placement);
           info.lines.push_back(live.index);
           layouts[live.placement] = host::render::gauge_layout(*live.placement, bitmaps);
         }
         info.prints.assign(info.gauges.size(), 0);
-        host::render::Options render = render_options(w, false, false);
-        render.samples = &samples;
-        std::lock_guard lock(pictures_mutex);
-        // A window whose size changed keeps its picture's size until the bench starts again.
-        if (render.width == picture.width && render.height == picture.height) {
-          picture.options = render;
+        const std::shared_ptr<Picture> fresh = new_picture(w);
+        if (picture == nullptr) {
+          picture = fresh;
+        } else {
+          std::lock_guard lock(pictures_mutex);
+          picture->ident = fresh->ident;
+          picture->options = fresh->options;
+          picture->drawn = false;
+          if (picture->width != fresh->width || picture->height != fresh->height) {
+            // Drawn again whole at the new size: `now` and `sent` are made anew.
+            picture->width = fresh->width;
+            picture->height = fresh->height;
+            picture->dirty = {};
+          }
+          picture->scale_x = fresh->scale_x;
+          picture->scale_y = fresh->scale_y;
         }
-        picture.drawn = false;
+        now.push_back(std::move(info));
+        drawn_now.push_back(std::move(picture));
       }
     }
+    for (const WindowInfo& w : windows) {
+      if (idents.count(w.config.ident) == 0) host().close_window(w.config.ident);
+    }
+    windows = std::move(now);
+    {
+      std::lock_guard lock(pictures_mutex);
+      pictures = std::move(drawn_now);
+    }
     update_pictures(true);
+    publish_windows();
+    stream.publish("layout", {{"edit", ++edits_followed}, {"edited", session->edited()}});
   }
 
   Reply edit(const std::string& body) {
@@ -1322,23 +1370,9 @@ struct LiveServer::State {
     std::string error;
     if (!editor::read_edit_request(body, request, error)) return bad(error);
     return on_host([this, request] {
-      bool done = false;
-      std::string why, added;
-      if (request.kind == editor::EditRequest::Kind::undo) {
-        done = session->undo();
-        if (!done) why = "nothing to undo";
-      } else if (request.kind == editor::EditRequest::Kind::redo) {
-        done = session->redo();
-        if (!done) why = "nothing to redo";
-      } else {
-        const panel::EditResult result = session->apply(request.edit);
-        done = result.ok;
-        why = result.error;
-        added = result.gauge;
-      }
-      if (done) follow_edit();
-      return Reply(done ? 200 : (request.kind == editor::EditRequest::Kind::edit ? 400 : 409),
-                   editor::edit_answer(done, why, added, *session));
+      const editor::EditReply reply =
+          editor::run_edit(*session, request, [this] { follow_edit(); });
+      return Reply(reply.status, reply.body);
     });
   }
 
@@ -1355,7 +1389,7 @@ struct LiveServer::State {
       // A drag goes on with the gauge the button went down on, wherever the pointer is.
       p = press.placement;
       for (std::size_t i = 0; i < w.gauges.size(); ++i) {
-        if (w.gauges[i] == p) id = gauge_name(w.lines[i]);
+        if (w.gauges[i] == p) id = gauge_name(w.config, w.lines[i]);
       }
     } else {
       p = gauge_at(w, static_cast<int>(x), static_cast<int>(y), id);
@@ -1520,7 +1554,7 @@ struct LiveServer::State {
               static_cast<std::size_t>(r.w) * 4);
         }
         ++picture.version;
-        parts.push_back({windows[k].config.ident, r, std::move(part)});
+        parts.push_back({picture.ident, r, std::move(part)});
       }
       if (parts.empty()) return;
       number = ++cut_number;
@@ -1579,28 +1613,33 @@ struct LiveServer::State {
   std::string whole_windows(Listener& listener) {
     std::uint64_t number = 0;
     std::uint64_t at_cycle = 0;
-    std::vector<std::size_t> drawn;
+    struct Drawn {
+      std::shared_ptr<Picture> picture;
+      std::uint32_t ident;
+      int width, height;
+    };
+    std::vector<Drawn> drawn;
     {
       std::lock_guard cutting(cut_mutex);
       std::lock_guard lock(pictures_mutex);
       number = cut_number;
       at_cycle = cut_cycle;
-      for (std::size_t k = 0; k < pictures.size(); ++k) {
-        if (pictures[k]->drawn) drawn.push_back(k);
+      for (const auto& p : pictures) {
+        if (p->drawn) drawn.push_back({p, p->ident, p->width, p->height});
       }
       std::lock_guard inner(listener.mutex);
       listener.from = number + 1;
       listener.resync = false;
     }
     json list = json::array();
-    for (std::size_t k : drawn) {
+    for (const Drawn& d : drawn) {
       // Encoded from `sent` of this cut or a later one: a later cut only repeats what it has.
-      const std::string png = sent_png(*pictures[k]);
-      list.push_back({{"ident", windows[k].config.ident},
+      const std::string png = sent_png(*d.picture);
+      list.push_back({{"ident", d.ident},
                       {"x", 0},
                       {"y", 0},
-                      {"w", pictures[k]->width},
-                      {"h", pictures[k]->height},
+                      {"w", d.width},
+                      {"h", d.height},
                       {"png", base64(png)}});
     }
     const json message = {{"cut", number}, {"cycle", at_cycle}, {"rects", list}};
@@ -1611,12 +1650,14 @@ struct LiveServer::State {
 
   Reply window_png(std::int64_t ident, bool night, bool hotspots) {
     asked_at = Clock::now().time_since_epoch().count();
-    std::size_t index = windows.size();
-    for (std::size_t k = 0; k < windows.size(); ++k) {
-      if (windows[k].config.ident == ident) index = k;
+    std::shared_ptr<Picture> picture;
+    {
+      std::lock_guard lock(pictures_mutex);
+      for (const auto& p : pictures) {
+        if (p->ident == ident) picture = p;
+      }
     }
-    if (index == windows.size())
-      return bad("no window " + std::to_string(ident) + " on this panel");
+    if (picture == nullptr) return bad("no window " + std::to_string(ident) + " on this panel");
     if (!night && !hotspots) {
       // The host draws only what changed since it last drew; the encoding is this thread's.
       Reply drawn = on_host([this] {
@@ -1625,7 +1666,7 @@ struct LiveServer::State {
       });
       if (drawn.status != 200) return drawn;
       cut();
-      std::string png = sent_png(*pictures[index]);
+      std::string png = sent_png(*picture);
       if (png.empty()) return {500, json{{"error", "the picture could not be encoded"}}.dump()};
       return {200, std::move(png), "image/png"};
     }
@@ -1867,6 +1908,9 @@ struct LiveServer::State {
     server.Post("/api/edit", editing([this](const httplib::Request& r) { return edit(r.body); }));
     server.Get("/api/panel.cfg", editing([this](const httplib::Request&) {
                  return on_host([this] { return Reply(200, session->text(), "text/plain"); });
+               }));
+    server.Get("/api/gauges", editing([this](const httplib::Request&) {
+                 return on_host([this] { return Reply(200, palette); });
                }));
     server.Post("/api/save", editing([this](const httplib::Request&) {
                   return on_host([this] {

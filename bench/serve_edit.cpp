@@ -2,10 +2,14 @@
 #include "bench/serve_edit.h"
 
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
+
+#include "bench/panel/text.h"
+#include "host/host.h"
 
 namespace bench::editor {
 
@@ -27,6 +31,8 @@ constexpr OpName OPS[] = {
     {"window", Edit::Op::window},
     {"order", Edit::Op::order},
     {"group", Edit::Op::group},
+    {"add_window", Edit::Op::add_window},
+    {"remove_window", Edit::Op::remove_window},
 };
 
 bool text(const json& value, const char* key, std::string& out, std::string& error) {
@@ -110,6 +116,10 @@ bool read_edit(const json& request, Edit& edit, bool inside_group, std::string& 
       if (!number(value, "w", edit.w, error)) return false;
     } else if (key == "h") {
       if (!number(value, "h", edit.h, error)) return false;
+    } else if (key == "title" && edit.op == Edit::Op::add_window) {
+      if (!text(value, "title", edit.title, error)) return false;
+    } else if (key == "ident" && edit.op == Edit::Op::add_window) {
+      if (!text(value, "ident", edit.ident, error)) return false;
     } else if (key == "text") {
       if (!text_or_null(value, "text", edit.text, error)) return false;
       has_text = true;
@@ -145,7 +155,94 @@ bool read_edit(const json& request, Edit& edit, bool inside_group, std::string& 
   return true;
 }
 
+// The length of the UTF-8 sequence at text[i], 0 when there is none.
+std::size_t sequence(std::string_view text, std::size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  const std::size_t n = c < 0x80         ? 1
+                        : (c >> 5) == 6  ? 2
+                        : (c >> 4) == 14 ? 3
+                        : (c >> 3) == 30 ? 4
+                                         : 0;
+  if (n == 0 || i + n > text.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return 0;
+  }
+  return n;
+}
+
+// A text of the file into the page's JSON. One that is not UTF-8 goes with each odd byte as a
+// replacement character, and marked, so that the page does not write it back as such.
+void put_text(json& out, const std::string& key, std::string_view text) {
+  std::string clean;
+  bool odd = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = sequence(text, i);
+    if (n == 0) {
+      clean += "\xEF\xBF\xBD";
+      odd = true;
+      ++i;
+    } else {
+      clean.append(text, i, n);
+      i += n;
+    }
+  }
+  out[key] = clean;
+  if (odd) out[key + "_bytes"] = true;
+}
+
 }  // namespace
+
+void describe_gauge(const panel::Gauge& gauge, json& out) {
+  out["line"] = gauge.line;
+  if (gauge.parameters) put_text(out, "parameters", *gauge.parameters);
+}
+
+void describe_window(const panel::Panel& panel, const panel::Window& window, json& out) {
+  out["kind"] = window.kind == panel::Window::Kind::window ? "window" : "vcockpit";
+  out["number"] = window.number;
+  put_text(out, "title", window.title);
+  // The section's keys as written: from its name's line to the next section.
+  json keys = json::object();
+  const auto& lines = panel.source.lines;
+  for (std::size_t i = static_cast<std::size_t>(window.line); i < lines.size(); ++i) {
+    const std::string_view text = panel::trim(lines[i].text);
+    if (!text.empty() && text.front() == '[') break;
+    if (text.empty() || text.front() == ';' || text.starts_with("//")) continue;
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string key = panel::lower(panel::trim(text.substr(0, equals)));
+    if (key.starts_with("gauge") || keys.contains(key)) continue;
+    std::string value(panel::trim(text.substr(equals + 1)));
+    // A comment after the value is the author's, not the value's.
+    if (const std::size_t comment = value.find("//"); comment != std::string::npos) {
+      value = std::string(panel::trim(value.substr(0, comment)));
+    }
+    put_text(keys, key, value);
+  }
+  out["keys"] = keys;
+}
+
+json check_json(const panel::Panel& panel, const std::vector<panel::Message>& messages) {
+  static const char* const severities[] = {"note", "warning", "error"};
+  json list = json::array();
+  for (const panel::Message& m : messages) {
+    if (m.severity == panel::Severity::note) continue;
+    json item = {{"severity", severities[static_cast<int>(m.severity)]}, {"line", m.line}};
+    put_text(item, "text", m.str());
+    for (const auto* windows : {&panel.windows, &panel.vcockpits}) {
+      for (const panel::Window& w : *windows) {
+        for (const panel::Gauge& g : w.gauges) {
+          if (m.line != 0 && g.line == m.line && m.file == panel.file) {
+            item["window"] = w.ident;
+            item["gauge"] = panel::gauge_id(g);
+          }
+        }
+      }
+    }
+    list.push_back(item);
+  }
+  return list;
+}
 
 bool read_edit_request(std::string_view body, EditRequest& request, std::string& error) {
   request = EditRequest();
@@ -169,15 +266,93 @@ bool read_edit_request(std::string_view body, EditRequest& request, std::string&
 }
 
 std::string edit_answer(bool ok, const std::string& error, const std::string& gauge,
-                        const panel::EditSession& session) {
+                        const panel::EditSession& session, std::optional<std::uint32_t> window) {
   json answer = {{"ok", ok}};
   if (!ok) answer["error"] = error;
   if (!gauge.empty()) answer["gauge"] = gauge;
+  if (window) answer["window"] = *window;
   answer["undo"] = session.can_undo();
   answer["redo"] = session.can_redo();
   answer["edited"] = session.edited();
   // Texts from the file may hold any bytes: never a reason to throw.
   return answer.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+EditReply run_edit(panel::EditSession& session, const EditRequest& request,
+                   const std::function<void()>& follow) {
+  bool done = false;
+  std::string why, added;
+  std::optional<std::uint32_t> window;
+  switch (request.kind) {
+    case EditRequest::Kind::undo:
+      done = session.undo();
+      if (!done) why = "nothing to undo";
+      break;
+    case EditRequest::Kind::redo:
+      done = session.redo();
+      if (!done) why = "nothing to redo";
+      break;
+    case EditRequest::Kind::edit: {
+      const panel::EditResult result = session.apply(request.edit);
+      done = result.ok;
+      why = result.error;
+      added = result.gauge;
+      window = result.window;
+      break;
+    }
+  }
+  if (!done) {
+    return {request.kind == EditRequest::Kind::edit ? 400 : 409,
+            edit_answer(false, why, "", session)};
+  }
+  try {
+    follow();
+  } catch (const std::exception& e) {
+    switch (request.kind) {
+      case EditRequest::Kind::undo: session.redo(); break;
+      case EditRequest::Kind::redo: session.undo(); break;
+      case EditRequest::Kind::edit: session.discard(); break;
+    }
+    std::string again;
+    try {
+      follow();
+    } catch (const std::exception& second) {
+      again = std::string("; the panel as it was could not be followed either: ") + second.what();
+    }
+    return {400,
+            edit_answer(
+                false, std::string("the bench could not run the edited panel: ") + e.what() + again,
+                "", session)};
+  }
+  return {200, edit_answer(true, "", added, session, window)};
+}
+
+std::string palette_json(const panel::LoadOptions& options, host::Host& host) {
+  // A window of every gauge, read as the panel is: the reader resolves each one's size.
+  std::string text = "[Window Titles]\nWindow00=palette\n[Window00]\nsize_mm=100,100\n";
+  int n = 0;
+  for (const std::string& name : options.names()) {
+    const std::string path = options.resolve(name);
+    if (path.empty()) continue;
+    const host::Module& module = host.load_module(path);
+    for (const gauge::GAUGEHDR* header : module.gauges()) {
+      text += "gauge" + std::to_string(n++) + "=" + module.name() + "!" + header->name + ",0,0\n";
+    }
+  }
+  panel::LoadOptions read = options;
+  read.host = &host;
+  read.background_size = nullptr;
+  const panel::Panel panel = panel::read_panel("palette.cfg", text, read);
+  json gauges = json::array();
+  if (!panel.windows.empty()) {
+    for (const panel::Gauge& g : panel.windows.front().gauges) {
+      if (g.status != panel::GaugeStatus::live) continue;
+      json item = {{"w", g.width}, {"h", g.height}};
+      put_text(item, "name", g.label());
+      gauges.push_back(item);
+    }
+  }
+  return json{{"gauges", gauges}}.dump();
 }
 
 std::string save_answer(const panel::SaveResult& result) {

@@ -223,6 +223,75 @@ TEST_F(Aircraft, ABackupNeverOverwritesAFile) {
   EXPECT_EQ(slurp(saved.backup), original_);
 }
 
+// A window removed: its section and title go, and the windows after it move down one, titles
+// and section names as written, so that the simulator still creates them; undone, the file is
+// back. A window added takes the first free title; a virtual cockpit's removal renumbers nothing.
+TEST_F(Aircraft, WindowsAreAddedAndRemovedWithTheTitlesRenumbered) {
+  open("Carrier");
+  EditSession session(file().string(), options());
+  Edit remove(Edit::Op::remove_window);
+  remove.window = 50;  // RADIO_STACK_PANEL, Window01
+  ASSERT_TRUE(session.apply(remove).ok);
+  const std::string& text = session.text();
+  const bench::panel::Panel& panel = session.panel();
+  ASSERT_EQ(panel.windows.size(), 3u);
+  EXPECT_EQ(panel.windows[2].title, "Engine");
+  EXPECT_EQ(panel.windows[2].ident, 10090u);
+  EXPECT_EQ(panel.windows[2].gauges.size(), 2u);
+  // Nothing else of the file changed.
+  {
+    std::string expected = original_;
+    auto cut = [&](const std::string& from, const std::string& to) {
+      const std::size_t begin = expected.find(from);
+      ASSERT_NE(begin, std::string::npos) << from;
+      expected.erase(begin, expected.find(to, begin) - begin);
+    };
+    auto rename = [&](const std::string& from, const std::string& to) {
+      const std::size_t at = expected.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      expected.replace(at, from.size(), to);
+    };
+    cut("WINDOW01=Radio Stack", "WINDOW02=GPS");
+    cut("[WINDOW01]", "[WINDOW02]");
+    rename("WINDOW02=GPS", "WINDOW01=GPS");
+    rename("WINDOW03=Engine", "WINDOW02=Engine");
+    rename("[WINDOW02]", "[WINDOW01]");
+    rename("[WINDOW03]", "[WINDOW02]");
+    EXPECT_EQ(text, expected);
+  }
+
+  Edit add(Edit::Op::add_window);
+  add.title = "Trim";
+  add.w = 200;
+  add.h = 100;
+  const auto added = session.apply(add);
+  ASSERT_TRUE(added.ok) << added.error;
+  EXPECT_EQ(added.window, 20000u);  // no ident given: a number no window has
+  EXPECT_NE(session.text().find("Window03=Trim\r\n"), std::string::npos);
+  EXPECT_NE(session.text().find("[Window03]\r\nsize_mm=200,100\r\nident=20000\r\n"),
+            std::string::npos);
+  ASSERT_EQ(session.panel().windows.size(), 4u);
+
+  Edit vc(Edit::Op::remove_window);
+  vc.window = session.panel().vcockpits.at(0).ident;
+  ASSERT_TRUE(session.apply(vc).ok);
+  EXPECT_TRUE(session.panel().vcockpits.empty());
+  EXPECT_EQ(session.panel().windows.size(), 4u);
+
+  add.w = 0;
+  EXPECT_FALSE(session.apply(add).ok);
+  EXPECT_EQ(session.steps(), 3u);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(session.undo());
+  EXPECT_EQ(session.text(), original_);
+
+  // A step the host could not follow is taken back for good: nothing to redo.
+  ASSERT_TRUE(session.apply(remove).ok);
+  ASSERT_TRUE(session.discard());
+  EXPECT_EQ(session.text(), original_);
+  EXPECT_FALSE(session.can_redo());
+  EXPECT_EQ(session.panel().windows.size(), 4u);
+}
+
 // What window 0 of the host runs, in its drawing order: "Name x,y,w" each.
 std::vector<std::string> running(host::Host& host, std::uint32_t window) {
   std::vector<std::string> out;

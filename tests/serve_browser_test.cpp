@@ -835,7 +835,7 @@ TEST(ServeBrowser, LaysOutThePanelWithThePointer) {
     // Where the pointer went, within the rounding of the zoom.
     EXPECT_NEAR(at[0].get<int>(), 60, 3);
     EXPECT_NEAR(at[1].get<int>(), 140, 3);
-    EXPECT_EQ(browser.script("return benchEditor.selected.key;"), "g00");
+    EXPECT_EQ(browser.script("return benchEditor.selected.gauge;"), "g00");
 
     browser.script("edit({op: 'undo'});");
     browser.wait_for("return benchEditor.panel.windows[0].gauges[0].x === 20;", 10s, "the undo");
@@ -858,6 +858,65 @@ TEST(ServeBrowser, LaysOutThePanelWithThePointer) {
     std::string expected = original;
     expected.replace(expected.find(before), before.size(), line);
     EXPECT_EQ(saved, expected);
+
+    // A clock from the palette, dragged onto the main panel at about (600, 500).
+    browser.script(
+        "const s = document.getElementById('edit-search'); s.value = 'waltham';"
+        "s.dispatchEvent(new Event('input'));");
+    browser.wait_for("return document.querySelectorAll('#edit-palette li').length === 1;", 10s,
+                     "the palette's clock");
+    const json item = browser.script(
+        "const li = document.querySelector('#edit-palette li'); li.scrollIntoView();"
+        "const r = li.getBoundingClientRect();"
+        "return [Math.round(r.left + 20), Math.round(r.top + r.height / 2)];");
+    const json onto = viewport_point(browser, 0, 600, 500);
+    json actions = json::array({{{"type", "pointerMove"},
+                                 {"duration", 0},
+                                 {"x", item[0]},
+                                 {"y", item[1]},
+                                 {"origin", "viewport"}},
+                                {{"type", "pointerDown"}, {"button", 0}},
+                                {{"type", "pointerMove"},
+                                 {"duration", 200},
+                                 {"x", onto[0]},
+                                 {"y", onto[1]},
+                                 {"origin", "viewport"}},
+                                {{"type", "pointerUp"}, {"button", 0}}});
+    browser.call("POST", "/actions",
+                 {{"actions", json::array({{{"type", "pointer"},
+                                            {"id", "mouse"},
+                                            {"parameters", {{"pointerType", "mouse"}}},
+                                            {"actions", actions}}})}});
+    browser.wait_for("return benchEditor.panel.windows[0].gauges.length === 12;", 10s,
+                     "the clock added");
+    const json clock = browser.script(
+        "const g = benchEditor.panel.windows[0].gauges[11]; return [g.name, g.x, g.y, g.id];");
+    EXPECT_EQ(clock[0], "Orvalen_Instr!Waltham_Clock");
+    EXPECT_NEAR(clock[1].get<int>(), 600, 3);
+    EXPECT_NEAR(clock[2].get<int>(), 500, 3);
+    EXPECT_EQ(browser.script("return benchEditor.selected.gauge;"), clock[3]);
+
+    // The toggles' window made wider in the form: its picture follows at the new size.
+    browser.script(
+        "select(10000); editShow(); const f = document.getElementById('edit-key-size_mm');"
+        "f.value = '600,60'; f.dispatchEvent(new Event('change'));");
+    browser.wait_for(
+        "return document.querySelector('#window-10000 canvas').width === 600 && "
+        "windows.get(10000).info.width === 600;",
+        10s, "the window at its new size");
+    browser.script("editSave();");
+    browser.wait_for(
+        "return document.getElementById('edit-status').textContent.startsWith('saved');", 10s,
+        "the second save");
+    const std::string again = slurp_text(dir / "panel.cfg");
+    EXPECT_NE(again.find("[Window01]\nsize_mm=600,60\n"), std::string::npos);
+    EXPECT_NE(again.find(line + "\n"), std::string::npos);
+    EXPECT_NE(again.find("\ngauge10=Orvalen_Instr!Engine_On, 970, 610, 10\ngauge11="
+                         "Orvalen_Instr!Waltham_Clock, " +
+                         std::to_string(clock[1].get<int>()) + ", " +
+                         std::to_string(clock[2].get<int>()) + "\n"),
+              std::string::npos);
+    EXPECT_EQ(slurp_text(dir / "panel.cfg.bak"), original);
   } catch (const std::exception& e) {
     ADD_FAILURE() << e.what() << "\n" << session.page_state();
   }

@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "bench/check.h"
+#include "host/host.h"
 
 namespace {
 
@@ -161,6 +165,140 @@ TEST(EditAnswers, TellWhatTheSessionDid) {
   EXPECT_EQ(json::parse(bench::editor::save_answer(refused))["status"], "conflict");
   EXPECT_EQ(slurp(file), theirs);
   fs::remove_all(dir);
+}
+
+// A host that cannot follow an edit (it refuses a gauge) never leaves the session ahead of it:
+// the step is taken back, the host follows the panel as it was, and the page gets a 400 with the
+// reason, not a 500.
+TEST(EditAnswers, AnEditTheHostCannotFollowIsTakenBack) {
+  const fs::path dir = fs::temp_directory_path() / "serve_edit_test_follow";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy(fs::path(TEST_PANELS) / "Aircraft" / "Carrier" / "panel", dir,
+           fs::copy_options::recursive);
+  const fs::path file = dir / "panel.cfg";
+  bench::panel::LoadOptions options;
+  options.resolve = resolver;
+  options.names = [] { return std::vector<std::string>{"Orvalen_Instr", "Zandrel_Instr"}; };
+  EditSession session(file.string(), options);
+  const std::string original = session.text();
+  auto request = [](const char* body) {
+    EditRequest r;
+    std::string error;
+    EXPECT_TRUE(bench::editor::read_edit_request(body, r, error)) << error;
+    return r;
+  };
+  int follows = 0;
+  bool refuse = false;
+  const auto follow = [&] {
+    ++follows;
+    if (refuse) {
+      refuse = false;  // the panel as it was is followed again
+      throw bench::ScriptError(file.string(), 25, "the host refused Zandrel_Instr!Attitude");
+    }
+  };
+  const auto move = request(R"({"op":"move","window":0,"gauge":"g01","x":5,"y":6})");
+
+  refuse = true;
+  auto reply = bench::editor::run_edit(session, move, follow);
+  EXPECT_EQ(reply.status, 400);
+  const json refused = json::parse(reply.body);
+  EXPECT_EQ(refused["ok"], false);
+  EXPECT_NE(refused["error"].get<std::string>().find("refused Zandrel_Instr!Attitude"),
+            std::string::npos);
+  EXPECT_EQ(refused["redo"], false);
+  EXPECT_EQ(follows, 2);
+  EXPECT_EQ(session.text(), original);
+
+  reply = bench::editor::run_edit(session, move, follow);
+  EXPECT_EQ(reply.status, 200);
+  // An undo the host cannot follow stays undone-not: the edit is still there to undo.
+  refuse = true;
+  reply = bench::editor::run_edit(session, request(R"({"op":"undo"})"), follow);
+  EXPECT_EQ(reply.status, 400);
+  EXPECT_TRUE(session.can_undo());
+  EXPECT_NE(session.text(), original);
+  EXPECT_EQ(bench::editor::run_edit(session, request(R"({"op":"redo"})"), follow).status, 409);
+  // A bad edit is the session's 400, and the host is not asked.
+  follows = 0;
+  reply = bench::editor::run_edit(
+      session, request(R"({"op":"move","window":0,"gauge":"g42","x":1,"y":1})"), follow);
+  EXPECT_EQ(reply.status, 400);
+  EXPECT_EQ(follows, 0);
+  fs::remove_all(dir);
+}
+
+// What the page's form and message list read: a window's keys as written, each gauge's
+// parameter string, texts that are not UTF-8 marked, and a message tied to its gauge.
+TEST(EditAnswers, DescribeWhatTheFormShows) {
+  const std::string text =
+      "[Window Titles]\r\nWindow00=Caf\xE9\r\n"
+      "[Window00]\r\nSIZE_MM=300,200\r\nident=10090 // keep\r\nBackground_color=1,2,3\r\n"
+      "gauge00=Zandrel_Instr!Radios_Toggle, 10, 10, 38, tRADIO_STACK_PANEL\r\n"
+      "gauge01=Zandrel_Instr!Timer, 250, 10, 100, 100, x\xFFy\r\n"
+      "gauge02=Zandrel_Instr!Timer, 0, 100\r\n";
+  bench::panel::LoadOptions options;
+  options.resolve = resolver;
+  options.names = [] { return std::vector<std::string>{"Orvalen_Instr", "Zandrel_Instr"}; };
+  const bench::panel::Panel panel = bench::panel::read_panel("panel.cfg", text, options);
+  ASSERT_EQ(panel.windows.size(), 1u);
+  const bench::panel::Window& w = panel.windows[0];
+  json window;
+  bench::editor::describe_window(panel, w, window);
+  EXPECT_EQ(window["kind"], "window");
+  EXPECT_EQ(window["number"], 0);
+  EXPECT_EQ(window["title"], "Caf\xEF\xBF\xBD");
+  EXPECT_EQ(window["title_bytes"], true);
+  EXPECT_EQ(window["keys"],
+            (json{{"size_mm", "300,200"}, {"ident", "10090"}, {"background_color", "1,2,3"}}));
+  json gauge;
+  bench::editor::describe_gauge(w.gauges[0], gauge);
+  EXPECT_EQ(gauge["parameters"], "tRADIO_STACK_PANEL");
+  EXPECT_FALSE(gauge.contains("parameters_bytes"));
+  gauge = json::object();
+  bench::editor::describe_gauge(w.gauges[1], gauge);
+  EXPECT_EQ(gauge["parameters_bytes"], true);
+  gauge = json::object();
+  bench::editor::describe_gauge(w.gauges[2], gauge);
+  EXPECT_FALSE(gauge.contains("parameters"));
+  // The answer is JSON whatever bytes the file holds.
+  EXPECT_NO_THROW((void)window.dump());
+
+  // check's own rules: the timer reaching outside the window, tied to gauge01 of window 10090.
+  const json messages = bench::editor::check_json(panel, bench::check_messages(panel));
+  bool outside = false;
+  for (const json& m : messages) {
+    if (m["text"].get<std::string>().find("reaches outside its window") == std::string::npos) {
+      continue;
+    }
+    outside = true;
+    EXPECT_EQ(m["window"], 10090);
+    EXPECT_EQ(m["gauge"], "g01");
+    EXPECT_EQ(m["line"], 8);
+    EXPECT_EQ(m["severity"], "warning");
+  }
+  EXPECT_TRUE(outside) << messages.dump(1);
+}
+
+// The palette: every gauge of both modules, named as a panel line names it, at its own size.
+TEST(EditAnswers, ThePaletteHasEveryGaugeOfTheModules) {
+  bench::panel::LoadOptions options;
+  options.resolve = resolver;
+  options.names = [] { return std::vector<std::string>{"Orvalen_Instr", "Zandrel_Instr"}; };
+  host::Host host;
+  const json palette = json::parse(bench::editor::palette_json(options, host));
+  std::size_t expected = 0;
+  for (const char* name : {"Orvalen_Instr", "Zandrel_Instr"}) {
+    expected += host.load_module(resolver(name)).gauges().size();
+  }
+  ASSERT_EQ(palette["gauges"].size(), expected);
+  bool timer = false;
+  for (const json& g : palette["gauges"]) {
+    EXPECT_GT(g["w"].get<int>(), 0) << g;
+    EXPECT_GT(g["h"].get<int>(), 0) << g;
+    if (g["name"] == "Zandrel_Instr!Timer") timer = true;
+  }
+  EXPECT_TRUE(timer);
 }
 
 }  // namespace

@@ -783,7 +783,9 @@ TEST(ServeEdit, EditsUndoesAndSavesThePanelOnlyWithItsToken) {
     // The page's panel follows: the gauge is where the file says, and still runs.
     const json main = json::parse(client.Get("/api/panel")->body)["windows"][0];
     EXPECT_EQ(main["title"], "Main");
-    EXPECT_EQ(main["gauges"][1]["key"], "g01");
+    EXPECT_EQ(main["gauges"][1]["id"], "g01");
+    EXPECT_EQ(main["gauges"][4]["parameters"], "tRADIO_STACK_PANEL");
+    EXPECT_EQ(main["keys"]["size_mm"], "1024,768");
     EXPECT_EQ(main["gauges"][1]["x"], 270);
     EXPECT_EQ(main["gauges"][1]["w"], 150);
     EXPECT_EQ(client.Get("/api/window/0.png")->status, 200);
@@ -810,6 +812,56 @@ TEST(ServeEdit, EditsUndoesAndSavesThePanelOnlyWithItsToken) {
         200);
     EXPECT_EQ(post("/api/save", "{}", token).first, 409);
     EXPECT_EQ(slurp_file(file), theirs);
+
+    // Windows: one sized (its picture drawn at the new size), one added, one removed (the
+    // windows after it renumbered, their gauges running on).
+    auto png_size = [&](const std::string& path) {
+      const auto r = client.Get(path);
+      EXPECT_TRUE(r && r->status == 200 && r->body.size() > 24) << path;
+      if (!r || r->body.size() <= 24) return std::make_pair(0, 0);
+      auto word = [&](std::size_t at) {
+        const auto* b = reinterpret_cast<const unsigned char*>(r->body.data() + at);
+        return (b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+      };
+      return std::make_pair(word(16), word(20));
+    };
+    EXPECT_EQ(png_size("/api/window/10090.png"), std::make_pair(420, 220));
+    EXPECT_EQ(
+        post("/api/edit", R"({"op":"window","window":10090,"keys":{"size_mm":"600,320"}})", token)
+            .first,
+        200);
+    EXPECT_EQ(png_size("/api/window/10090.png"), std::make_pair(600, 320));
+    const auto added =
+        post("/api/edit", R"({"op":"add_window","title":"Trim","w":300,"h":200})", token);
+    ASSERT_EQ(added.first, 200) << added.second;
+    EXPECT_EQ(json::parse(added.second)["window"], 20000);
+    EXPECT_EQ(
+        post("/api/edit",
+             R"({"op":"add","window":20000,"name":"Zandrel_Instr!Timer","x":10,"y":10})", token)
+            .first,
+        200);
+    EXPECT_EQ(png_size("/api/window/20000.png"), std::make_pair(300, 200));
+    EXPECT_EQ(post("/api/edit", R"({"op":"remove_window","window":50})", token).first, 200);
+    const json after = json::parse(client.Get("/api/panel")->body);
+    std::vector<std::pair<std::uint32_t, int>> idents;
+    for (const json& w : after["windows"]) {
+      if (w["kind"] == "window") idents.emplace_back(w["ident"], w["number"]);
+    }
+    EXPECT_EQ(idents, (std::vector<std::pair<std::uint32_t, int>>{
+                          {0, 0}, {225, 1}, {10090, 2}, {20000, 3}}));
+    EXPECT_EQ(client.Get("/api/window/50.png")->status, 400);
+    EXPECT_EQ(png_size("/api/window/10090.png"), std::make_pair(600, 320));
+    // check's messages, tied to their gauges: the foreign GPS of the main panel.
+    bool gps = false;
+    for (const json& m : after["messages"]) {
+      if (m.value("gauge", "") == "g03" && m.value("window", 1) == 0) gps = true;
+    }
+    EXPECT_TRUE(gps) << after["messages"].dump(1);
+    const auto gauges = client.Get("/api/gauges", token);
+    ASSERT_TRUE(gauges);
+    EXPECT_EQ(gauges->status, 200);
+    EXPECT_GT(json::parse(gauges->body)["gauges"].size(), 100u);
+    EXPECT_EQ(client.Get("/api/gauges")->status, 403);
     server.stop();
     thread.join();
   }

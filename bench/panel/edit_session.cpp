@@ -128,7 +128,7 @@ void EditSession::load() {
 void EditSession::reload() { load(); }
 
 bool EditSession::edit_writer(Writer& writer, const Edit& edit, std::string& added,
-                              std::string& error) {
+                              int& added_window, std::string& error) {
   if (edit.op == Edit::Op::group) {
     if (edit.edits.empty()) {
       error = "a group of no edits";
@@ -139,7 +139,27 @@ bool EditSession::edit_writer(Writer& writer, const Edit& edit, std::string& add
         error = "a group inside a group";
         return false;
       }
-      if (!edit_writer(writer, e, added, error)) return false;
+      if (!edit_writer(writer, e, added, added_window, error)) return false;
+    }
+    return true;
+  }
+  if (edit.op == Edit::Op::add_window) {
+    int w = 0, h = 0;
+    if (!size(edit.w, "width", w, error) || !size(edit.h, "height", h, error) ||
+        !one_line(edit.title, "the title", error) || !one_line(edit.ident, "the ident", error)) {
+      return false;
+    }
+    std::string ident = edit.ident;
+    if (trim(ident).empty()) {
+      // A number no window has, far from the simulator's own.
+      std::uint32_t free = 20000;
+      while (panel_.find(free) != nullptr) ++free;
+      ident = std::to_string(free);
+    }
+    added_window = writer.add_window(edit.title, w, h, ident);
+    if (added_window < 0) {
+      error = "the titles reach Window63: the simulator creates no more windows";
+      return false;
     }
     return true;
   }
@@ -149,7 +169,8 @@ bool EditSession::edit_writer(Writer& writer, const Edit& edit, std::string& add
     return false;
   }
   const Gauge* gauge = nullptr;
-  const bool names_gauge = edit.op != Edit::Op::add && edit.op != Edit::Op::window;
+  const bool names_gauge =
+      edit.op != Edit::Op::add && edit.op != Edit::Op::window && edit.op != Edit::Op::remove_window;
   if (names_gauge) {
     gauge = find_gauge(*window, edit.gauge);
     if (gauge == nullptr) {
@@ -238,7 +259,9 @@ bool EditSession::edit_writer(Writer& writer, const Edit& edit, std::string& add
         }
       }
       return true;
-    case Edit::Op::group: break;
+    case Edit::Op::remove_window: writer.remove_window(window->line); return true;
+    case Edit::Op::group:
+    case Edit::Op::add_window: break;
   }
   return false;
 }
@@ -251,9 +274,19 @@ EditResult EditSession::apply(const Edit& edit) {
   }
   Writer writer(panel_);
   std::string added;
-  if (!edit_writer(writer, edit, added, result.error)) return result;
+  int added_window = -1;
+  if (!edit_writer(writer, edit, added, added_window, result.error)) return result;
   std::string text = writer.text();
   Panel next = read_panel(file_, text, options_);
+  if (added_window >= 0) {
+    for (const Window& w : next.windows) {
+      if (w.number == added_window) result.window = w.ident;
+    }
+    if (!result.window) {
+      result.error = "the window could not be added";
+      return result;
+    }
+  }
   if (!added.empty()) {
     // A gauge the bench cannot run is no gauge to add: a name no module has.
     const Gauge* gauge = nullptr;
@@ -297,6 +330,14 @@ bool EditSession::undo() {
 bool EditSession::redo() {
   if (!can_redo()) return false;
   ++at_;
+  panel_ = read_panel(file_, history_[at_], options_);
+  return true;
+}
+
+bool EditSession::discard() {
+  if (!can_undo()) return false;
+  history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(at_));
+  --at_;
   panel_ = read_panel(file_, history_[at_], options_);
   return true;
 }

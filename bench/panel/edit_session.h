@@ -24,7 +24,18 @@
 namespace bench::panel {
 
 struct Edit {
-  enum class Op { move, size, add, remove, parameters, window, order, group };
+  enum class Op {
+    move,
+    size,
+    add,
+    remove,
+    parameters,
+    window,
+    order,
+    group,
+    add_window,
+    remove_window
+  };
   explicit Edit(Op what = Op::move) : op(what) {}
 
   Op op;
@@ -38,12 +49,16 @@ struct Edit {
   // ...) with their new values, none removing the line; "title" is its [Window Titles] entry.
   std::vector<std::pair<std::string, std::optional<std::string>>> keys;
   std::vector<Edit> edits;  // group: applied together, undone as one step
+  // add_window: its title, its size_mm (w, h) and its ident (empty: a number no window has);
+  // remove_window takes `window`.
+  std::string title, ident;
 };
 
 struct EditResult {
   bool ok = false;
-  std::string error;  // why nothing changed
-  std::string gauge;  // add: the new gauge's id
+  std::string error;                    // why nothing changed
+  std::string gauge;                    // add: the new gauge's id
+  std::optional<std::uint32_t> window;  // add_window: the new window's ident
 };
 
 struct SaveResult {
@@ -67,6 +82,9 @@ class EditSession {
   EditResult apply(const Edit& edit);
   bool undo();
   bool redo();
+  // Takes back the last edit applied and forgets it (it cannot be redone): for an edit that
+  // could not be followed through.
+  bool discard();
   bool can_undo() const { return at_ > 0; }
   bool can_redo() const { return at_ + 1 < history_.size(); }
   std::size_t steps() const { return history_.size() - 1; }
@@ -83,7 +101,8 @@ class EditSession {
   const std::string& file() const { return file_; }
 
  private:
-  bool edit_writer(class Writer& writer, const Edit& edit, std::string& added, std::string& error);
+  bool edit_writer(class Writer& writer, const Edit& edit, std::string& added, int& added_window,
+                   std::string& error);
   void load();
 
   std::string opened_;  // the file named; an alias's target is file_

@@ -36,6 +36,22 @@ int gauge_number(const std::string& key) {
   return n;
 }
 
+// NN of a "windowNN" name (lower case, at most three digits); -1 for other names.
+int window_number(std::string_view name) {
+  if (name.size() <= 6 || name.size() > 9 || name.substr(0, 6) != "window" ||
+      name.find_first_not_of("0123456789", 6) != std::string_view::npos) {
+    return -1;
+  }
+  return std::stoi(std::string(name.substr(6)));
+}
+
+// The lower-case name of a section's line ("window03"); empty for other lines.
+std::string section_name(const std::string& text) {
+  if (!is_section(text)) return {};
+  const std::string_view t = trim(text);
+  return lower(trim(t.substr(1, t.find(']') - 1)));
+}
+
 }  // namespace
 
 Writer::Writer(const Panel& panel) : bom_(panel.source.bom) {
@@ -52,6 +68,48 @@ Writer::Writer(const Panel& panel) : bom_(panel.source.bom) {
       }
     }
   }
+}
+
+void Writer::renumber(int row, int to) {
+  std::string& text = rows_[static_cast<std::size_t>(row)].line.text;
+  // The digits after the first "window" of the line, whatever its case.
+  const std::string low = lower(text);
+  const std::size_t at = low.find("window");
+  if (at == std::string::npos) return;
+  const std::size_t digits = at + 6;
+  const std::size_t end = text.find_first_not_of("0123456789", digits);
+  text.replace(digits, (end == std::string::npos ? text.size() : end) - digits, two_digits(to));
+}
+
+bool Writer::remove_window(int window_line) {
+  if (std::find(window_lines_.begin(), window_lines_.end(), window_line) == window_lines_.end()) {
+    return false;
+  }
+  const int header = row_of(window_line);
+  if (header < 0) return false;
+  const int removed =
+      window_number(section_name(rows_[static_cast<std::size_t>(header)].line.text));
+  for (int r = section_end(header); r-- > header;) erase(r);
+  if (removed < 0) return true;  // a virtual cockpit: its number stops nothing
+  bool in_titles = false;
+  for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
+    const std::string& text = rows_[static_cast<std::size_t>(r)].line.text;
+    if (is_section(text)) {
+      const std::string name = section_name(text);
+      in_titles = name == "window titles";
+      const int n = window_number(name);
+      if (n > removed) renumber(r, n - 1);
+      continue;
+    }
+    if (!in_titles) continue;
+    const int n = window_number(key_of(text));
+    if (n == removed) {
+      erase(r--);
+    } else if (n > removed) {
+      renumber(r, n - 1);
+    }
+  }
+  return true;
 }
 
 std::string Writer::text() const {

@@ -61,6 +61,12 @@ class Writer {
   // only its title is added. Returns NN, -1 when the titles reach Window63.
   int add_window(const std::string& title, int width, int height, const std::string& ident);
 
+  // Removes a window's section (from its name to the next section). A window the simulator
+  // creates also loses its title, and the windows numbered after it move down one, titles and
+  // section names both (Window04 becomes Window03), so that no gap in the titles stops the
+  // simulator creating them. False when no window's section stands there.
+  bool remove_window(int window_line);
+
   std::string text() const;
 
  private:
@@ -71,6 +77,8 @@ class Writer {
   };
 
   int row_of(int original) const;  // -1 when gone
+  // Renames key or section name "WindowNN" on a row to number `to`, keeping how it was written.
+  void renumber(int row, int to);
   // Rows [first, end) of the section whose name stands at row `header`.
   int section_end(int header) const;
   bool is_gauge_row(int row) const;

@@ -1,60 +1,210 @@
 // The layout editor of `serve --edit`: in edit mode (the button, or key E) a click selects a
-// gauge instead of clicking it, while the gauges run on; drag to move, drag the corner to size
-// (proportions kept, Shift free), arrows nudge (Shift: ten units), Delete removes, Ctrl+Z and
-// Ctrl+Shift+Z undo and redo on the bench (every page shares the history), Ctrl+S saves. Every
-// coordinate is in the window's own units, whatever the zoom. Pointer events throughout.
+// gauge (or, off the gauges, its window) instead of clicking it, while the gauges run on; drag to
+// move, drag the corner to size (proportions kept, Shift free), arrows nudge (Shift: ten units),
+// Delete removes, Ctrl+D duplicates, Ctrl+Z and Ctrl+Shift+Z undo and redo on the bench (every
+// page shares the history), Ctrl+S saves. The form edits the selected gauge's place, size and
+// parameter string and its window's keys; windows are added and removed; the draw-order list
+// brings a gauge to the front or sends it to the back; the palette adds any gauge of the bench's
+// modules, by a click (at the window's top left) or dragged onto a window. Every coordinate is in
+// the window's own units, whatever the zoom. Pointer events throughout.
 'use strict';
 
-const editor = { on: false, panel: null, selected: null, drag: null };
+// selected: {ident, number, kind, gauge}: the window by its section (which an edit of its ident
+// keeps) and the gauge's id ("g03"), or no gauge when the window alone is selected.
+const editor = { on: false, panel: null, selected: null, drag: null, gauges: null, placing: null };
 window.benchEditor = editor;  // read by the browser test
 
+const WINDOW_KEYS = [
+  ['size_mm', 'size_mm'], ['ident', 'ident'], ['visible', 'visible'],
+  ['background_color', 'Background_color'], ['window_pos', 'window_pos'],
+  ['window_size', 'window_size'], ['position', 'position'], ['zorder', 'zorder'],
+];
+
 function editWindow(ident) { return editor.panel && editor.panel.windows.find((w) => w.ident === ident); }
+function selectedWindow() { return editor.selected && editWindow(editor.selected.ident); }
 function selectedGauge() {
   const s = editor.selected;
-  const w = s && editWindow(s.ident);
-  return w && w.gauges.find((g) => g.key === s.key);
+  const w = selectedWindow();
+  return w && s.gauge ? w.gauges.find((g) => g.id === s.gauge) : null;
+}
+function select(ident, gauge) {
+  const w = editWindow(ident);
+  editor.selected = w ? { ident, number: w.number, kind: w.kind, gauge: gauge || null } : null;
+}
+
+function box(w, element) {
+  if (!element) {
+    element = document.createElement('div');
+    w.element.appendChild(element);
+  }
+  return element;
+}
+
+function place(w, element, g) {
+  const scale = w.canvas.getBoundingClientRect().width / w.info.width;
+  Object.assign(element.style, { left: `${g.x * scale}px`, top: `${w.title.offsetHeight + g.y * scale}px`,
+                                 width: `${g.w * scale}px`, height: `${g.h * scale}px` });
+  element.hidden = false;
+}
+
+function setField(id, value, disabled) {
+  const input = $(id);
+  if (document.activeElement !== input) input.value = value ?? '';
+  input.disabled = disabled;
 }
 
 function editShow() {
+  const messages = (editor.panel && editor.panel.messages) || [];
   for (const w of windows.values()) {
-    if (!w.editBox) {
-      w.editBox = document.createElement('div');
-      w.editBox.className = 'edit-gauge';
-      w.element.appendChild(w.editBox);
-    }
+    w.editBox = box(w, w.editBox);
+    w.editBox.className = 'edit-gauge';
     w.editBox.hidden = true;
+    w.element.classList.toggle('edit-selected', editor.on && !!editor.selected && editor.selected.ident === w.info.ident);
+    // A message's gauge is outlined.
+    w.marks = w.marks || [];
+    const marked = editor.on ? messages.filter((m) => m.window === w.info.ident && m.gauge) : [];
+    marked.forEach((m, i) => {
+      const g = w.info.gauges.find((x) => x.id === m.gauge);
+      w.marks[i] = box(w, w.marks[i]);
+      w.marks[i].className = `edit-mark ${m.severity}`;
+      w.marks[i].title = m.text;
+      if (g) place(w, w.marks[i], g); else w.marks[i].hidden = true;
+    });
+    for (let i = marked.length; i < w.marks.length; ++i) w.marks[i].hidden = true;
   }
   $('edit-form').hidden = !editor.on;
   $('edit-toggle').classList.toggle('open', editor.on);
   const g = selectedGauge();
-  for (const id of ['edit-x', 'edit-y', 'edit-w', 'edit-h']) $(id).disabled = !g;
-  $('edit-name').textContent = g ? `${g.key}: ${g.name}` : 'no gauge selected';
-  const messages = $('edit-messages');
-  messages.replaceChildren(...((editor.panel && editor.panel.messages) || []).map((m) => {
+  const info = selectedWindow();
+  setField('edit-x', g && g.x, !g); setField('edit-y', g && g.y, !g);
+  setField('edit-w', g && g.w, !g); setField('edit-h', g && g.h, !g);
+  setField('edit-parameters', g && g.parameters, !g || !!g.parameters_bytes);
+  $('edit-delete').disabled = $('edit-duplicate').disabled = !g;
+  $('edit-name').textContent = g ? `${g.id}: ${g.name}` : 'no gauge selected';
+  $('edit-window').hidden = !info;
+  if (info) {
+    $('edit-window-name').textContent = `${info.kind === 'vcockpit' ? 'Vcockpit' : 'Window'}${String(info.number).padStart(2, '0')}`;
+    setField('edit-title', info.title, info.kind !== 'window' || !!info.title_bytes);
+    for (const [key] of WINDOW_KEYS) setField(`edit-key-${key}`, info.keys[key], !!info.keys[`${key}_bytes`]);
+    showOrder(info);
+  }
+  const list = $('edit-messages');
+  list.replaceChildren(...messages.map((m) => {
     const item = document.createElement('li');
-    item.textContent = m;
+    item.textContent = m.text;
+    item.className = m.severity;
+    if (m.gauge) {
+      item.classList.add('gauge');
+      item.addEventListener('click', () => { select(m.window, m.gauge); editShow(); });
+    }
     return item;
   }));
   if (!editor.on || !g) return;
   const w = windows.get(editor.selected.ident);
+  if (!w) return;
   const d = editor.drag;
-  const box = d ? d.now : g;
-  const scale = w.canvas.getBoundingClientRect().width / w.info.width;
-  Object.assign(w.editBox.style, { left: `${box.x * scale}px`, top: `${w.title.offsetHeight + box.y * scale}px`,
-                                   width: `${box.w * scale}px`, height: `${box.h * scale}px` });
-  w.editBox.hidden = false;
-  if (!d) {
-    $('edit-x').value = g.x; $('edit-y').value = g.y; $('edit-w').value = g.w; $('edit-h').value = g.h;
+  place(w, w.editBox, d ? d.now : g);
+}
+
+// The selected window's gauges in the order they draw: the first is at the back.
+function showOrder(info) {
+  const list = $('edit-order');
+  list.replaceChildren(...info.gauges.map((g, i) => {
+    const item = document.createElement('li');
+    const name = document.createElement('span');
+    name.textContent = `${g.id} ${g.name}`;
+    item.appendChild(name);
+    if (editor.selected.gauge === g.id) item.classList.add('selected');
+    item.addEventListener('click', () => { select(info.ident, g.id); editShow(); });
+    const button = (text, title, op) => {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = text;
+      b.title = title;
+      b.addEventListener('click', (e) => { e.stopPropagation(); edit(op); });
+      item.appendChild(b);
+    };
+    if (i + 1 < info.gauges.length) button('front', 'bring to front (drawn last)', { op: 'order', window: info.ident, gauge: g.id });
+    if (i > 0) button('back', 'send to back (drawn first)', { op: 'order', window: info.ident, gauge: g.id, before: info.gauges[0].id });
+    return item;
+  }));
+}
+
+// The page's windows as the bench has them after an edit (here or in another page): added ones
+// built, removed ones gone, each window's gauges, title and size as they are now. A window whose
+// size changed, or a new one, gets its whole picture again.
+function editSync(panel) {
+  const seen = new Set();
+  const added = [];
+  for (const info of panel.windows) {
+    seen.add(info.ident);
+    const w = windows.get(info.ident);
+    if (!w) { added.push(info); continue; }
+    const resized = w.info.width !== info.width || w.info.height !== info.height;
+    w.info = info;
+    w.title.textContent = `${info.title || 'Window'} (${info.ident})`;
+    w.button.textContent = info.title || String(info.ident);
+    setOpen(info.ident, info.open);
+    if (resized) repaintWhole(w);
   }
+  for (const [ident, w] of [...windows]) {
+    if (seen.has(ident)) continue;
+    w.element.remove();
+    w.button.remove();
+    windows.delete(ident);
+  }
+  if (added.length) {
+    buildPanel({ windows: added, simulation });
+    for (const info of added) repaintWhole(windows.get(info.ident));
+  }
+  fit();
+}
+
+function repaintWhole(w) {
+  const ident = w.info.ident;
+  const fetched = request(`/api/window/${ident}.png`)
+    .then((r) => (r.ok ? r.blob() : Promise.reject(new Error(r.status))))
+    .then((blob) => createImageBitmap(blob));
+  // In turn with the stream's pictures, so that none painted before it is lost to the resize.
+  painting = painting.then(() => fetched).then((picture) => {
+    if (windows.get(ident) !== w) return;
+    w.canvas.width = w.dayCanvas.width = picture.width;
+    w.canvas.height = w.dayCanvas.height = picture.height;
+    w.day.drawImage(picture, 0, 0);
+    w.context.drawImage(picture, 0, 0);
+    picture.close();
+    const v = variant();
+    if (v.night || v.hotspots) refreshVariant(ident);
+  }).catch(() => {});
 }
 
 function editRefresh() {
   return request('/api/panel').then((r) => r.json()).then((panel) => {
     editor.panel = panel;
-    if (!selectedGauge()) editor.selected = null;
+    editSync(panel);
+    const s = editor.selected;
+    if (s) {
+      // The same section, whatever its ident is now.
+      const w = panel.windows.find((x) => x.number === s.number && x.kind === s.kind);
+      if (!w) editor.selected = null;
+      else select(w.ident, w.gauges.some((g) => g.id === s.gauge) ? s.gauge : null);
+    }
     editShow();
   });
 }
+
+// Another page edited the panel: the layout is read again. One refresh at a time, the last
+// news coming after it.
+let refreshing = null;
+let again = false;
+window.benchLayoutChanged = () => {
+  if (!editor.panel) return;
+  if (refreshing) { again = true; return; }
+  refreshing = editRefresh().catch(() => {}).finally(() => {
+    refreshing = null;
+    if (again) { again = false; window.benchLayoutChanged(); }
+  });
+};
 
 function edit(body) {
   return post('/api/edit', body).then((answer) => {
@@ -84,6 +234,12 @@ function units(w, event) {
            y: (event.clientY - box.top) * w.info.height / box.height };
 }
 
+function windowAt(event) {
+  const element = document.elementFromPoint(event.clientX, event.clientY);
+  const found = element && element.closest('.window');
+  return found ? windows.get(Number(found.id.slice('window-'.length))) : null;
+}
+
 function editPointerDown(event) {
   if (!editor.on) return;
   const element = event.target.closest('.window');
@@ -100,7 +256,7 @@ function editPointerDown(event) {
   for (const g of info.gauges) {
     if (p.x >= g.x && p.x < g.x + g.w && p.y >= g.y && p.y < g.y + g.h) hit = g;
   }
-  editor.selected = hit ? { ident, key: hit.key } : null;
+  select(ident, hit && hit.id);
   if (hit) {
     const corner = p.x > hit.x + hit.w - 8 && p.y > hit.y + hit.h - 8;
     editor.drag = { w, from: p, start: { x: hit.x, y: hit.y, w: hit.w, h: hit.h }, now: { ...hit }, corner,
@@ -135,14 +291,34 @@ function editPointerUp(event) {
   event.stopPropagation();
   editor.drag = null;
   const s = editor.selected;
-  if (!d.moved || !s) { editShow(); return; }
+  if (!d.moved || !s || !s.gauge) { editShow(); return; }
   if (d.corner) {
-    const body = { op: 'size', window: s.ident, gauge: s.key, w: d.now.w };
+    const body = { op: 'size', window: s.ident, gauge: s.gauge, w: d.now.w };
     if (d.free) body.h = d.now.h;
     edit(body);
   } else {
-    edit({ op: 'move', window: s.ident, gauge: s.key, x: d.now.x, y: d.now.y });
+    edit({ op: 'move', window: s.ident, gauge: s.gauge, x: d.now.x, y: d.now.y });
   }
+}
+
+// Adds a gauge of the palette to a window; the new gauge is selected.
+function addGauge(ident, g, x, y) {
+  return post('/api/edit', { op: 'add', window: ident, name: g.name, x: snap(x), y: snap(y) })
+    .then((answer) => {
+      $('edit-status').textContent = 'edited, not saved';
+      return editRefresh().then(() => { select(ident, answer.gauge); editShow(); return answer; });
+    })
+    .catch((e) => { $('edit-status').textContent = e.message; });
+}
+
+function duplicate() {
+  const s = editor.selected;
+  const g = selectedGauge();
+  if (!g || g.missing) return;
+  const body = { op: 'add', window: s.ident, name: g.name, x: g.x + 10, y: g.y + 10, w: g.w };
+  if (g.parameters !== undefined && !g.parameters_bytes) body.text = g.parameters;
+  post('/api/edit', body).then((answer) => editRefresh().then(() => { select(s.ident, answer.gauge); editShow(); }))
+    .catch((e) => { $('edit-status').textContent = e.message; });
 }
 
 function editKey(event) {
@@ -162,13 +338,15 @@ function editKey(event) {
     edit({ op: event.shiftKey ? 'redo' : 'undo' });
   } else if (ctrl && (event.key === 's' || event.key === 'S')) {
     editSave();
+  } else if (ctrl && (event.key === 'd' || event.key === 'D')) {
+    duplicate();
   } else if (g && event.key === 'Delete') {
-    edit({ op: 'remove', window: s.ident, gauge: s.key });
+    edit({ op: 'remove', window: s.ident, gauge: s.gauge });
   } else if (g && event.key.startsWith('Arrow')) {
     const step = event.shiftKey ? 10 : 1;
     const dx = event.key === 'ArrowLeft' ? -step : event.key === 'ArrowRight' ? step : 0;
     const dy = event.key === 'ArrowUp' ? -step : event.key === 'ArrowDown' ? step : 0;
-    edit({ op: 'move', window: s.ident, gauge: s.key, x: g.x + dx, y: g.y + dy });
+    edit({ op: 'move', window: s.ident, gauge: s.gauge, x: g.x + dx, y: g.y + dy });
   } else {
     handled = false;
   }
@@ -182,10 +360,68 @@ function editForm() {
   const x = Number($('edit-x').value), y = Number($('edit-y').value);
   const w = Number($('edit-w').value), h = Number($('edit-h').value);
   if (x !== g.x || y !== g.y) {
-    edit({ op: 'move', window: s.ident, gauge: s.key, x, y });
+    edit({ op: 'move', window: s.ident, gauge: s.gauge, x, y });
   } else if (w !== g.w || h !== g.h) {
-    edit({ op: 'size', window: s.ident, gauge: s.key, w, h });
+    edit({ op: 'size', window: s.ident, gauge: s.gauge, w, h });
   }
+}
+
+function editParameters() {
+  const s = editor.selected;
+  const g = selectedGauge();
+  if (!g) return;
+  const text = $('edit-parameters').value.trim();
+  if (text === (g.parameters ?? '')) return;
+  edit({ op: 'parameters', window: s.ident, gauge: s.gauge, text: text === '' ? null : text });
+}
+
+// A window key from the form; an empty field removes its line.
+function editWindowKey(key, field) {
+  const info = selectedWindow();
+  if (!info) return;
+  const value = $(field).value.trim();
+  const now = key === 'title' ? info.title : info.keys[key.toLowerCase()];
+  if (value === (now ?? '')) return;
+  edit({ op: 'window', window: info.ident, keys: { [key]: key === 'title' || value !== '' ? value : null } });
+}
+
+// The palette: every gauge of the bench's modules, found by a part of its name.
+function showPalette() {
+  const words = $('edit-search').value.toLowerCase().split(/\s+/).filter(Boolean);
+  const list = $('edit-palette');
+  const found = (editor.gauges || []).filter((g) => words.every((w) => g.name.toLowerCase().includes(w)));
+  list.replaceChildren(...found.slice(0, 200).map((g) => {
+    const item = document.createElement('li');
+    item.textContent = `${g.name} (${g.w} \u00d7 ${g.h})`;
+    item.title = 'click: add to the selected window; drag onto a window: add there';
+    item.dataset.name = g.name;
+    item.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      editor.placing = { gauge: g, startX: e.clientX, startY: e.clientY, moved: false };
+      item.setPointerCapture(e.pointerId);
+    });
+    item.addEventListener('pointermove', (e) => {
+      const p = editor.placing;
+      if (p) p.moved = p.moved || Math.abs(e.clientX - p.startX) + Math.abs(e.clientY - p.startY) > 4;
+    });
+    item.addEventListener('pointerup', (e) => {
+      const p = editor.placing;
+      editor.placing = null;
+      if (!p) return;
+      if (!p.moved) {
+        const info = selectedWindow() || (editor.panel.windows.find((w) => w.open) || editor.panel.windows[0]);
+        if (info) addGauge(info.ident, g, 0, 0);
+        return;
+      }
+      // Dropped on a window: its top left where the pointer is.
+      const w = windowAt(e);
+      if (!w) return;
+      const at = units(w, e);
+      addGauge(w.info.ident, g, at.x, at.y);
+    });
+    return item;
+  }));
+  $('edit-palette-count').textContent = found.length > 200 ? `${found.length} gauges, the first 200 shown` : `${found.length} gauges`;
 }
 
 request('/api/panel').then((r) => r.json()).then((panel) => {
@@ -201,13 +437,31 @@ request('/api/panel').then((r) => r.json()).then((panel) => {
   screen.addEventListener('pointercancel', editPointerUp, true);
   document.addEventListener('keydown', editKey, true);
   for (const id of ['edit-x', 'edit-y', 'edit-w', 'edit-h']) $(id).addEventListener('change', editForm);
+  $('edit-parameters').addEventListener('change', editParameters);
+  $('edit-title').addEventListener('change', () => editWindowKey('title', 'edit-title'));
+  for (const [key, written] of WINDOW_KEYS) {
+    $(`edit-key-${key}`).addEventListener('change', () => editWindowKey(written, `edit-key-${key}`));
+  }
   $('edit-undo').addEventListener('click', () => edit({ op: 'undo' }));
   $('edit-redo').addEventListener('click', () => edit({ op: 'redo' }));
   $('edit-save').addEventListener('click', editSave);
   $('edit-delete').addEventListener('click', () => {
     const s = editor.selected;
-    if (s) edit({ op: 'remove', window: s.ident, gauge: s.key });
+    if (s && s.gauge) edit({ op: 'remove', window: s.ident, gauge: s.gauge });
   });
+  $('edit-duplicate').addEventListener('click', duplicate);
+  $('edit-add-window').addEventListener('click', () => {
+    post('/api/edit', { op: 'add_window', title: 'New window', w: 400, h: 300 })
+      .then((answer) => editRefresh().then(() => { select(answer.window); editShow(); }))
+      .catch((e) => { $('edit-status').textContent = e.message; });
+  });
+  $('edit-remove-window').addEventListener('click', () => {
+    const info = selectedWindow();
+    if (info) edit({ op: 'remove_window', window: info.ident });
+  });
+  $('edit-search').addEventListener('input', showPalette);
+  request('/api/gauges').then((r) => r.json()).then((answer) => { editor.gauges = answer.gauges; showPalette(); })
+    .catch(() => {});
   // The windows are built by the page's own script from the same answer; wait for them.
   const wait = () => (windows.size ? editShow() : setTimeout(wait, 50));
   wait();

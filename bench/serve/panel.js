@@ -482,6 +482,9 @@ function received(message) {
   } else if (kind === 'window') {
     log(`window ${data.ident} ${data.open ? 'open' : 'closed'}`);
     setOpen(data.ident, data.open);
+  } else if (kind === 'layout') {
+    // The layout editor changed the panel (in this page or another).
+    if (window.benchLayoutChanged) window.benchLayoutChanged(data);
   } else if (kind === 'sound') {
     log(`sound ${data.module} ${data.wave}`);
     count(`sound ${data.module} ${data.wave}`);
@@ -531,7 +534,7 @@ function connect() {
     const mine = source;
     source.onopen = () => setStatus('live');
     source.onerror = () => setStatus(mine.readyState === EventSource.CLOSED ? 'refused' : 'reconnecting');
-    for (const kind of ['whole', 'pictures', 'event', 'window', 'sound', 'alive']) {
+    for (const kind of ['whole', 'pictures', 'event', 'window', 'sound', 'alive', 'layout']) {
       source.addEventListener(kind, (e) => received({ kind, data: e.data }));
     }
   };

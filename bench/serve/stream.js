@@ -53,7 +53,7 @@ function open() {
   for (const kind of ['whole', 'pictures']) {
     source.addEventListener(kind, (e) => pictures({ kind, data: e.data }));
   }
-  for (const kind of ['event', 'window', 'sound', 'alive']) {
+  for (const kind of ['event', 'window', 'sound', 'alive', 'layout']) {
     source.addEventListener(kind, (e) => broadcast({ kind, data: e.data }));
   }
 }
