@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "bench/check.h"
 #include "host/host.h"
 
 namespace {
@@ -236,7 +235,8 @@ TEST(EditAnswers, DescribeWhatTheFormShows) {
       "[Window00]\r\nSIZE_MM=300,200\r\nident=10090 // keep\r\nBackground_color=1,2,3\r\n"
       "gauge00=Zandrel_Instr!Radios_Toggle, 10, 10, 38, tRADIO_STACK_PANEL\r\n"
       "gauge01=Zandrel_Instr!Timer, 250, 10, 100, 100, x\xFFy\r\n"
-      "gauge02=Zandrel_Instr!Timer, 0, 100\r\n";
+      "gauge02=Zandrel_Instr!Timer, 0, 100\r\n"
+      "gauge03=Zandrel_Instr!timer, 0, 200\r\n";
   bench::panel::LoadOptions options;
   options.resolve = resolver;
   options.names = [] { return std::vector<std::string>{"Orvalen_Instr", "Zandrel_Instr"}; };
@@ -264,20 +264,18 @@ TEST(EditAnswers, DescribeWhatTheFormShows) {
   // The answer is JSON whatever bytes the file holds.
   EXPECT_NO_THROW((void)window.dump());
 
-  // check's own rules: the timer reaching outside the window, tied to gauge01 of window 10090.
-  const json messages = bench::editor::check_json(panel, bench::check_messages(panel));
-  bool outside = false;
+  // A message at a gauge's line is tied to that gauge of its window.
+  const json messages = bench::editor::check_json(panel, panel.messages);
+  bool named = false;
   for (const json& m : messages) {
-    if (m["text"].get<std::string>().find("reaches outside its window") == std::string::npos) {
-      continue;
-    }
-    outside = true;
+    if (m["text"].get<std::string>().find("no gauge \"timer\"") == std::string::npos) continue;
+    named = true;
     EXPECT_EQ(m["window"], 10090);
-    EXPECT_EQ(m["gauge"], "g01");
-    EXPECT_EQ(m["line"], 8);
-    EXPECT_EQ(m["severity"], "warning");
+    EXPECT_EQ(m["gauge"], "g03");
+    EXPECT_EQ(m["line"], 10);
+    EXPECT_EQ(m["severity"], "error");
   }
-  EXPECT_TRUE(outside) << messages.dump(1);
+  EXPECT_TRUE(named) << messages.dump(1);
 }
 
 // The palette: every gauge of both modules, named as a panel line names it, at its own size.

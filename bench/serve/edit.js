@@ -206,6 +206,9 @@ window.benchLayoutChanged = () => {
   });
 };
 
+// A browser whose tabs were all out of view had no stream: what was edited meanwhile is read.
+document.addEventListener('visibilitychange', () => { if (!document.hidden) window.benchLayoutChanged(); });
+
 function edit(body) {
   return post('/api/edit', body).then((answer) => {
     $('edit-status').textContent = answer.edited ? 'edited, not saved' : 'as on disk';
