@@ -1201,11 +1201,11 @@ struct LiveServer::State {
           const host::Placement* p = w.gauges[live++];
           const host::render::GaugeLayout& l = layouts[p];
           json gauge = {{"id", gauge_name(w.config, i)},
-                            {"name", p->module().name() + "!" + p->header().name},
-                            {"x", p->x},
-                            {"y", p->y},
-                            {"w", l.width},
-                            {"h", l.height}};
+                        {"name", p->module().name() + "!" + p->header().name},
+                        {"x", p->x},
+                        {"y", p->y},
+                        {"w", l.width},
+                        {"h", l.height}};
           if (options.edit) editor::describe_gauge(g, gauge);
           gauges.push_back(gauge);
           continue;
@@ -1313,8 +1313,8 @@ struct LiveServer::State {
       for (const panel::Window& w : *list) {
         idents.insert(w.ident);
         std::size_t k = 0;
-        while (k < windows.size() && (windows[k].config.kind != w.kind ||
-                                      windows[k].config.number != w.number)) {
+        while (k < windows.size() &&
+               (windows[k].config.kind != w.kind || windows[k].config.number != w.number)) {
           ++k;
         }
         std::shared_ptr<Picture> picture;

@@ -222,28 +222,6 @@ void describe_window(const panel::Panel& panel, const panel::Window& window, jso
   out["keys"] = keys;
 }
 
-json check_json(const panel::Panel& panel, const std::vector<panel::Message>& messages) {
-  static const char* const severities[] = {"note", "warning", "error"};
-  json list = json::array();
-  for (const panel::Message& m : messages) {
-    if (m.severity == panel::Severity::note) continue;
-    json item = {{"severity", severities[static_cast<int>(m.severity)]}, {"line", m.line}};
-    put_text(item, "text", m.str());
-    for (const auto* windows : {&panel.windows, &panel.vcockpits}) {
-      for (const panel::Window& w : *windows) {
-        for (const panel::Gauge& g : w.gauges) {
-          if (m.line != 0 && g.line == m.line && m.file == panel.file) {
-            item["window"] = w.ident;
-            item["gauge"] = panel::gauge_id(g);
-          }
-        }
-      }
-    }
-    list.push_back(item);
-  }
-  return list;
-}
-
 bool read_edit_request(std::string_view body, EditRequest& request, std::string& error) {
   request = EditRequest();
   const json parsed = json::parse(body, nullptr, false);

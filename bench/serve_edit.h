@@ -23,7 +23,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "bench/panel/edit_session.h"
 
@@ -73,10 +72,6 @@ EditReply run_edit(panel::EditSession& session, const EditRequest& request,
 // "..._bytes":true, so that the page knows not to write it back.
 void describe_gauge(const panel::Gauge& gauge, nlohmann::json& out);
 void describe_window(const panel::Panel& panel, const panel::Window& window, nlohmann::json& out);
-
-// The check's messages as the page lists them: {"text","severity","line"}, with "window" and
-// "gauge" where the line is one of a window's gauges.
-nlohmann::json check_json(const panel::Panel& panel, const std::vector<panel::Message>& messages);
 
 // The palette: {"gauges":[{"name":"Module!Gauge","w":..,"h":..}, ...]}, every gauge of the
 // modules `options` names, at the size a line without one gives it, read as a panel would read

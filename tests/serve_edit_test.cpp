@@ -228,15 +228,14 @@ TEST(EditAnswers, AnEditTheHostCannotFollowIsTakenBack) {
 }
 
 // What the page's form and message list read: a window's keys as written, each gauge's
-// parameter string, texts that are not UTF-8 marked, and a message tied to its gauge.
+// parameter string, texts that are not UTF-8 marked.
 TEST(EditAnswers, DescribeWhatTheFormShows) {
   const std::string text =
       "[Window Titles]\r\nWindow00=Caf\xE9\r\n"
       "[Window00]\r\nSIZE_MM=300,200\r\nident=10090 // keep\r\nBackground_color=1,2,3\r\n"
       "gauge00=Zandrel_Instr!Radios_Toggle, 10, 10, 38, tRADIO_STACK_PANEL\r\n"
       "gauge01=Zandrel_Instr!Timer, 250, 10, 100, 100, x\xFFy\r\n"
-      "gauge02=Zandrel_Instr!Timer, 0, 100\r\n"
-      "gauge03=Zandrel_Instr!timer, 0, 200\r\n";
+      "gauge02=Zandrel_Instr!Timer, 0, 100\r\n";
   bench::panel::LoadOptions options;
   options.resolve = resolver;
   options.names = [] { return std::vector<std::string>{"Orvalen_Instr", "Zandrel_Instr"}; };
@@ -263,19 +262,6 @@ TEST(EditAnswers, DescribeWhatTheFormShows) {
   EXPECT_FALSE(gauge.contains("parameters"));
   // The answer is JSON whatever bytes the file holds.
   EXPECT_NO_THROW((void)window.dump());
-
-  // A message at a gauge's line is tied to that gauge of its window.
-  const json messages = bench::editor::check_json(panel, panel.messages);
-  bool named = false;
-  for (const json& m : messages) {
-    if (m["text"].get<std::string>().find("no gauge \"timer\"") == std::string::npos) continue;
-    named = true;
-    EXPECT_EQ(m["window"], 10090);
-    EXPECT_EQ(m["gauge"], "g03");
-    EXPECT_EQ(m["line"], 10);
-    EXPECT_EQ(m["severity"], "error");
-  }
-  EXPECT_TRUE(named) << messages.dump(1);
 }
 
 // The palette: every gauge of both modules, named as a panel line names it, at its own size.

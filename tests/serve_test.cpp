@@ -851,12 +851,12 @@ TEST(ServeEdit, EditsUndoesAndSavesThePanelOnlyWithItsToken) {
                           {0, 0}, {225, 1}, {10090, 2}, {20000, 3}}));
     EXPECT_EQ(client.Get("/api/window/50.png")->status, 400);
     EXPECT_EQ(png_size("/api/window/10090.png"), std::make_pair(600, 320));
-    // check's messages, tied to their gauges: the foreign GPS of the main panel.
+    // The messages follow the edits, tied to their gauges: the foreign GPS of the main panel.
     bool gps = false;
-    for (const json& m : after["messages"]) {
+    for (const json& m : after["message_places"]) {
       if (m.value("gauge", "") == "g03" && m.value("window", 1) == 0) gps = true;
     }
-    EXPECT_TRUE(gps) << after["messages"].dump(1);
+    EXPECT_TRUE(gps) << after["message_places"].dump(1);
     const auto gauges = client.Get("/api/gauges", token);
     ASSERT_TRUE(gauges);
     EXPECT_EQ(gauges->status, 200);

@@ -53,8 +53,16 @@ function setField(id, value, disabled) {
   input.disabled = disabled;
 }
 
+// The panel's messages with what each is about: {text, severity, line, window, gauge}.
+function editMessages() {
+  const panel = editor.panel;
+  if (!panel) return [];
+  const places = panel.message_places || [];
+  return (panel.messages || []).map((text, i) => Object.assign({ text }, places[i] || {}));
+}
+
 function editShow() {
-  const messages = (editor.panel && editor.panel.messages) || [];
+  const messages = editMessages();
   for (const w of windows.values()) {
     w.editBox = box(w, w.editBox);
     w.editBox.className = 'edit-gauge';
@@ -93,7 +101,8 @@ function editShow() {
     const item = document.createElement('li');
     item.textContent = m.text;
     item.className = m.severity;
-    if (m.gauge) {
+    if (m.window !== undefined) {
+      // Selects what it is about: its gauge, or its window.
       item.classList.add('gauge');
       item.addEventListener('click', () => { select(m.window, m.gauge); editShow(); });
     }
@@ -157,6 +166,7 @@ function editSync(panel) {
     buildPanel({ windows: added, simulation });
     for (const info of added) repaintWhole(windows.get(info.ident));
   }
+  if (typeof showMessages === 'function') showMessages(panel);  // the page's own list
   fit();
 }
 
