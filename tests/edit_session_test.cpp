@@ -155,6 +155,21 @@ TEST_F(Aircraft, AGroupIsOneStep) {
   }
   ASSERT_TRUE(session.undo());
   EXPECT_EQ(session.text(), original_);
+
+  // Gauges pasted into another window: each add is checked, the answer names the last.
+  Edit add(Edit::Op::add);
+  add.window = 10090;
+  add.name = "Zandrel_Instr!Timer";
+  add.x = add.y = 0;
+  Edit paste(Edit::Op::group);
+  paste.edits = {add, add};
+  const auto pasted = session.apply(paste);
+  ASSERT_TRUE(pasted.ok) << pasted.error;
+  EXPECT_EQ(pasted.gauge, "g03");
+  EXPECT_EQ(session.panel().find(10090)->gauges.size(), 4u);
+  paste.edits[0].name = "Zandrel_Instr!No_Such_Gauge";
+  EXPECT_FALSE(session.apply(paste).ok);
+  EXPECT_EQ(session.steps(), 1u);
 }
 
 TEST_F(Aircraft, ABadEditChangesNothing) {

@@ -896,6 +896,48 @@ TEST(ServeBrowser, LaysOutThePanelWithThePointer) {
     EXPECT_NEAR(clock[2].get<int>(), 500, 3);
     EXPECT_EQ(browser.script("return benchEditor.selected.gauge;"), clock[3]);
 
+    // A rubber band over the second row selects three gauges; their bottoms aligned in one
+    // step, copied and pasted into the toggles' window.
+    auto band = [&](int x0, int y0, int x1, int y1) {
+      const json from = viewport_point(browser, 0, x0, y0);
+      const json to = viewport_point(browser, 0, x1, y1);
+      json steps = json::array({{{"type", "pointerMove"},
+                                 {"duration", 0},
+                                 {"x", from[0]},
+                                 {"y", from[1]},
+                                 {"origin", "viewport"}},
+                                {{"type", "pointerDown"}, {"button", 0}},
+                                {{"type", "pointerMove"},
+                                 {"duration", 200},
+                                 {"x", to[0]},
+                                 {"y", to[1]},
+                                 {"origin", "viewport"}},
+                                {{"type", "pointerUp"}, {"button", 0}}});
+      browser.call("POST", "/actions",
+                   {{"actions", json::array({{{"type", "pointer"},
+                                              {"id", "mouse"},
+                                              {"parameters", {{"pointerType", "mouse"}}},
+                                              {"actions", steps}}})}});
+    };
+    band(10, 360, 700, 380);
+    browser.wait_for("return benchEditor.selected && benchEditor.also.length === 2;", 10s,
+                     "three gauges selected");
+    EXPECT_EQ(browser.script("return selection().map((g) => g.id);"),
+              json::array({"g05", "g06", "g07"}));
+    const std::size_t steps_before =
+        browser.script("return benchEditor.panel.windows[0].gauges.length;").get<std::size_t>();
+    browser.script("document.querySelector('#edit-align [data-align=bottom]').click();");
+    browser.wait_for(
+        "const b = selection().map((g) => g.y + g.h);"
+        "return b.length === 3 && b.every((v) => v === b[0]);",
+        10s, "the bottoms aligned");
+    browser.script("copy(); select(10000); editShow(); paste();");
+    browser.wait_for("return editWindow(10000).gauges.length === 15;", 10s, "the pasted gauges");
+    EXPECT_EQ(browser.script("return editWindow(10000).gauges.slice(-3).map((g) => g.name);"),
+              json::array({"Orvalen_Instr!Turn_Coordinator", "Orvalen_Instr!Gyro_Compass",
+                           "Orvalen_Instr!Vertical_Speed"}));
+    EXPECT_EQ(steps_before, 12u);
+
     // The toggles' window made wider in the form: its picture follows at the new size.
     browser.script(
         "select(10000); editShow(); const f = document.getElementById('edit-key-size_mm');"
@@ -916,6 +958,7 @@ TEST(ServeBrowser, LaysOutThePanelWithThePointer) {
                          std::to_string(clock[1].get<int>()) + ", " +
                          std::to_string(clock[2].get<int>()) + "\n"),
               std::string::npos);
+    EXPECT_NE(again.find("gauge12=Orvalen_Instr!Turn_Coordinator, 20, "), std::string::npos);
     EXPECT_EQ(slurp_text(dir / "panel.cfg.bak"), original);
   } catch (const std::exception& e) {
     ADD_FAILURE() << e.what() << "\n" << session.page_state();

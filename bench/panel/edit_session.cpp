@@ -231,6 +231,7 @@ bool EditSession::edit_writer(Writer& writer, const Edit& edit, std::string& add
       }
       if (edit.text && !one_line(*edit.text, "the parameter string", error)) return false;
       added = writer.add(window->line, edit.name, x, y, width, height, edit.text);
+      adds_.emplace_back(edit.window, added);
       if (added.empty()) {
         error = "window " + std::to_string(edit.window) + " takes no gauges";
         return false;
@@ -275,6 +276,7 @@ EditResult EditSession::apply(const Edit& edit) {
   Writer writer(panel_);
   std::string added;
   int added_window = -1;
+  adds_.clear();
   if (!edit_writer(writer, edit, added, added_window, result.error)) return result;
   std::string text = writer.text();
   Panel next = read_panel(file_, text, options_);
@@ -287,12 +289,13 @@ EditResult EditSession::apply(const Edit& edit) {
       return result;
     }
   }
-  if (!added.empty()) {
-    // A gauge the bench cannot run is no gauge to add: a name no module has.
+  // A gauge the bench cannot run is no gauge to add: a name no module has. Each gauge a group
+  // adds is looked at; the answer names the last.
+  for (const auto& [ident, key] : adds_) {
     const Gauge* gauge = nullptr;
-    if (const Window* window = next.find(edit.window)) {
+    if (const Window* window = next.find(ident)) {
       for (const Gauge& g : window->gauges) {
-        if (same_letters(g.key, added)) gauge = &g;
+        if (same_letters(g.key, key)) gauge = &g;
       }
     }
     if (gauge == nullptr || gauge->status != GaugeStatus::live) {

@@ -113,6 +113,8 @@ class EditSession {
   std::size_t at_ = 0;
   Panel panel_;
   std::string backup_;
+  // The gauges the edit being applied adds: each one's window and key.
+  std::vector<std::pair<std::uint32_t, std::string>> adds_;
 };
 
 // "g03" for gauge line `gauge03=`.

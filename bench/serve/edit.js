@@ -11,7 +11,9 @@
 
 // selected: {ident, number, kind, gauge}: the window by its section (which an edit of its ident
 // keeps) and the gauge's id ("g03"), or no gauge when the window alone is selected.
-const editor = { on: false, panel: null, selected: null, drag: null, gauges: null, placing: null };
+// also: the other gauges selected with it (Shift or Ctrl+click, a rubber band), in its window.
+const editor = { on: false, panel: null, selected: null, also: [], drag: null, band: null, gauges: null,
+                 placing: null, clipboard: null, pointer: null };
 window.benchEditor = editor;  // read by the browser test
 
 const WINDOW_KEYS = [
@@ -27,9 +29,22 @@ function selectedGauge() {
   const w = selectedWindow();
   return w && s.gauge ? w.gauges.find((g) => g.id === s.gauge) : null;
 }
-function select(ident, gauge) {
+function select(ident, gauge, also = []) {
   const w = editWindow(ident);
   editor.selected = w ? { ident, number: w.number, kind: w.kind, gauge: gauge || null } : null;
+  editor.also = w && gauge ? also.filter((id) => id !== gauge && w.gauges.some((g) => g.id === id)) : [];
+}
+// Every selected gauge, the first one first.
+function selection() {
+  const w = selectedWindow();
+  const first = selectedGauge();
+  if (!w || !first) return [];
+  return [first, ...editor.also.map((id) => w.gauges.find((g) => g.id === id)).filter(Boolean)];
+}
+// Several edits as one undo step.
+function editAll(edits) {
+  if (!edits.length) return Promise.resolve();
+  return edit(edits.length === 1 ? edits[0] : { op: 'group', edits });
 }
 
 function box(w, element) {
@@ -88,7 +103,9 @@ function editShow() {
   setField('edit-w', g && g.w, !g); setField('edit-h', g && g.h, !g);
   setField('edit-parameters', g && g.parameters, !g || !!g.parameters_bytes);
   $('edit-delete').disabled = $('edit-duplicate').disabled = !g;
-  $('edit-name').textContent = g ? `${g.id}: ${g.name}` : 'no gauge selected';
+  $('edit-name').textContent = !g ? 'no gauge selected'
+    : editor.also.length ? `${g.id}: ${g.name} and ${editor.also.length} more` : `${g.id}: ${g.name}`;
+  for (const button of document.querySelectorAll('#edit-align button')) button.disabled = editor.also.length === 0;
   $('edit-window').hidden = !info;
   if (info) {
     $('edit-window-name').textContent = `${info.kind === 'vcockpit' ? 'Vcockpit' : 'Window'}${String(info.number).padStart(2, '0')}`;
@@ -108,11 +125,30 @@ function editShow() {
     }
     return item;
   }));
+  for (const w of windows.values()) {
+    w.bandBox = box(w, w.bandBox);
+    w.bandBox.className = 'edit-band';
+    const b = editor.band;
+    if (editor.on && b && b.w === w) place(w, w.bandBox, bandRect(b)); else w.bandBox.hidden = true;
+    w.alsoBoxes = w.alsoBoxes || [];
+    for (const extra of w.alsoBoxes) extra.hidden = true;
+  }
   if (!editor.on || !g) return;
   const w = windows.get(editor.selected.ident);
   if (!w) return;
   const d = editor.drag;
   place(w, w.editBox, d ? d.now : g);
+  selection().slice(1).forEach((other, i) => {
+    w.alsoBoxes[i] = box(w, w.alsoBoxes[i]);
+    w.alsoBoxes[i].className = 'edit-gauge also';
+    const moved = d && !d.corner ? { x: other.x + d.now.x - d.start.x, y: other.y + d.now.y - d.start.y } : {};
+    place(w, w.alsoBoxes[i], Object.assign({}, other, moved));
+  });
+}
+
+function bandRect(b) {
+  return { x: Math.min(b.from.x, b.now.x), y: Math.min(b.from.y, b.now.y),
+           w: Math.abs(b.now.x - b.from.x), h: Math.abs(b.now.y - b.from.y) };
 }
 
 // The selected window's gauges in the order they draw: the first is at the back.
@@ -197,7 +233,7 @@ function editRefresh() {
       // The same section, whatever its ident is now.
       const w = panel.windows.find((x) => x.number === s.number && x.kind === s.kind);
       if (!w) editor.selected = null;
-      else select(w.ident, w.gauges.some((g) => g.id === s.gauge) ? s.gauge : null);
+      else select(w.ident, w.gauges.some((g) => g.id === s.gauge) ? s.gauge : null, editor.also);
     }
     editShow();
   });
@@ -269,9 +305,29 @@ function editPointerDown(event) {
   for (const g of info.gauges) {
     if (p.x >= g.x && p.x < g.x + g.w && p.y >= g.y && p.y < g.y + g.h) hit = g;
   }
-  select(ident, hit && hit.id);
+  const s = editor.selected;
+  const same = s && s.ident === ident && s.gauge;
+  const chosen = same ? [s.gauge, ...editor.also] : [];
+  if (hit && (event.shiftKey || event.ctrlKey || event.metaKey) && same) {
+    // Shift or Ctrl+click adds a gauge to the selection, or takes it out.
+    const rest = chosen.filter((id) => id !== hit.id);
+    if (rest.length === chosen.length) select(ident, s.gauge, [...editor.also, hit.id]);
+    else select(ident, rest[0], rest.slice(1));
+    editShow();
+    return;
+  }
+  if (hit && chosen.includes(hit.id)) {
+    select(ident, hit.id, chosen);  // the selection moves together
+  } else {
+    select(ident, hit && hit.id);
+  }
+  if (!hit) {
+    // Off the gauges: the window, and a rubber band to select the gauges it covers.
+    editor.band = { w, ident, from: p, now: p };
+    element.setPointerCapture(event.pointerId);
+  }
   if (hit) {
-    const corner = p.x > hit.x + hit.w - 8 && p.y > hit.y + hit.h - 8;
+    const corner = editor.also.length === 0 && p.x > hit.x + hit.w - 8 && p.y > hit.y + hit.h - 8;
     editor.drag = { w, from: p, start: { x: hit.x, y: hit.y, w: hit.w, h: hit.h }, now: { ...hit }, corner,
                     moved: false };
     element.setPointerCapture(event.pointerId);
@@ -280,6 +336,15 @@ function editPointerDown(event) {
 }
 
 function editPointerMove(event) {
+  const over = editor.on && windowAt(event);
+  if (over) editor.pointer = { ident: over.info.ident, at: units(over, event) };
+  const b = editor.band;
+  if (editor.on && b) {
+    event.stopPropagation();
+    b.now = units(b.w, event);
+    editShow();
+    return;
+  }
   const d = editor.drag;
   if (!editor.on || !d) return;
   event.stopPropagation();
@@ -299,6 +364,18 @@ function editPointerMove(event) {
 }
 
 function editPointerUp(event) {
+  const b = editor.band;
+  if (editor.on && b) {
+    event.stopPropagation();
+    editor.band = null;
+    const r = bandRect(b);
+    const info = editWindow(b.ident);
+    const inside = r.w + r.h < 2 || !info ? [] : info.gauges.filter((g) =>
+      g.x < r.x + r.w && g.x + g.w > r.x && g.y < r.y + r.h && g.y + g.h > r.y);
+    select(b.ident, inside.length ? inside[0].id : null, inside.slice(1).map((g) => g.id));
+    editShow();
+    return;
+  }
   const d = editor.drag;
   if (!editor.on || !d) return;
   event.stopPropagation();
@@ -310,8 +387,78 @@ function editPointerUp(event) {
     if (d.free) body.h = d.now.h;
     edit(body);
   } else {
-    edit({ op: 'move', window: s.ident, gauge: s.gauge, x: d.now.x, y: d.now.y });
+    const dx = d.now.x - d.start.x, dy = d.now.y - d.start.y;
+    editAll(selection().map((g) => ({ op: 'move', window: s.ident, gauge: g.id, x: g.x + dx, y: g.y + dy })));
   }
+}
+
+// Align the selected gauges' edges or centres, give them the first one's width, or spread them
+// evenly between the outermost two.
+function align(how) {
+  const s = editor.selected;
+  const all = selection();
+  if (all.length < 2) return;
+  const left = Math.min(...all.map((g) => g.x)), right = Math.max(...all.map((g) => g.x + g.w));
+  const top = Math.min(...all.map((g) => g.y)), bottom = Math.max(...all.map((g) => g.y + g.h));
+  const at = (g, x, y) => ({ op: 'move', window: s.ident, gauge: g.id, x: Math.round(x), y: Math.round(y) });
+  let edits = [];
+  if (how === 'left') edits = all.map((g) => at(g, left, g.y));
+  if (how === 'right') edits = all.map((g) => at(g, right - g.w, g.y));
+  if (how === 'top') edits = all.map((g) => at(g, g.x, top));
+  if (how === 'bottom') edits = all.map((g) => at(g, g.x, bottom - g.h));
+  if (how === 'centre') edits = all.map((g) => at(g, (left + right) / 2 - g.w / 2, g.y));
+  if (how === 'middle') edits = all.map((g) => at(g, g.x, (top + bottom) / 2 - g.h / 2));
+  if (how === 'width') edits = all.slice(1).map((g) => ({ op: 'size', window: s.ident, gauge: g.id, w: all[0].w }));
+  if (how === 'across' || how === 'down') {
+    const key = how === 'across' ? 'x' : 'y', size = how === 'across' ? 'w' : 'h';
+    const sorted = [...all].sort((a, b) => a[key] - b[key]);
+    const span = (how === 'across' ? right - left : bottom - top) - sorted.reduce((n, g) => n + g[size], 0);
+    const gap = span / (sorted.length - 1);
+    let next = sorted[0][key];
+    edits = sorted.map((g) => {
+      const e = how === 'across' ? at(g, next, g.y) : at(g, g.x, next);
+      next += g[size] + gap;
+      return e;
+    });
+  }
+  editAll(edits.filter((e) => e.op !== 'move' || all.some((g) => g.id === e.gauge && (g.x !== e.x || g.y !== e.y))));
+}
+
+// Ctrl+C: the selected gauges (ours; a placeholder cannot be added); Ctrl+V: into the selected
+// window at the same spot, or where the pointer is when it is over that window.
+function copy() {
+  const all = selection().filter((g) => !g.missing);
+  if (!all.length) return;
+  editor.clipboard = all.map((g) => ({ name: g.name, x: g.x, y: g.y, w: g.w, h: g.h,
+                                       text: g.parameters_bytes ? undefined : g.parameters }));
+  $('edit-status').textContent = `copied ${all.length} gauge${all.length > 1 ? 's' : ''}`;
+}
+
+function paste() {
+  const clip = editor.clipboard;
+  const info = selectedWindow();
+  if (!clip || !info) return;
+  let dx = 0, dy = 0;
+  const p = editor.pointer;
+  if (p && p.ident === info.ident) {
+    dx = snap(p.at.x) - Math.min(...clip.map((g) => g.x));
+    dy = snap(p.at.y) - Math.min(...clip.map((g) => g.y));
+  }
+  const edits = clip.map((g) => {
+    const e = { op: 'add', window: info.ident, name: g.name, x: g.x + dx, y: g.y + dy, w: g.w, h: g.h };
+    if (g.text !== undefined) e.text = g.text;
+    return e;
+  });
+  const ident = info.ident;
+  post('/api/edit', edits.length === 1 ? edits[0] : { op: 'group', edits })
+    .then(() => editRefresh())
+    .then(() => {
+      // The pasted gauges are the window's last lines.
+      const ids = editWindow(ident).gauges.slice(-edits.length).map((g) => g.id);
+      select(ident, ids[0], ids.slice(1));
+      editShow();
+    })
+    .catch((e) => { $('edit-status').textContent = e.message; });
 }
 
 // Adds a gauge of the palette to a window; the new gauge is selected.
@@ -353,13 +500,17 @@ function editKey(event) {
     editSave();
   } else if (ctrl && (event.key === 'd' || event.key === 'D')) {
     duplicate();
+  } else if (ctrl && (event.key === 'c' || event.key === 'C')) {
+    copy();
+  } else if (ctrl && (event.key === 'v' || event.key === 'V')) {
+    paste();
   } else if (g && event.key === 'Delete') {
-    edit({ op: 'remove', window: s.ident, gauge: s.gauge });
+    editAll(selection().map((x) => ({ op: 'remove', window: s.ident, gauge: x.id })));
   } else if (g && event.key.startsWith('Arrow')) {
     const step = event.shiftKey ? 10 : 1;
     const dx = event.key === 'ArrowLeft' ? -step : event.key === 'ArrowRight' ? step : 0;
     const dy = event.key === 'ArrowUp' ? -step : event.key === 'ArrowDown' ? step : 0;
-    edit({ op: 'move', window: s.ident, gauge: s.gauge, x: g.x + dx, y: g.y + dy });
+    editAll(selection().map((x) => ({ op: 'move', window: s.ident, gauge: x.id, x: x.x + dx, y: x.y + dy })));
   } else {
     handled = false;
   }
@@ -460,8 +611,13 @@ request('/api/panel').then((r) => r.json()).then((panel) => {
   $('edit-save').addEventListener('click', editSave);
   $('edit-delete').addEventListener('click', () => {
     const s = editor.selected;
-    if (s && s.gauge) edit({ op: 'remove', window: s.ident, gauge: s.gauge });
+    if (s && s.gauge) editAll(selection().map((x) => ({ op: 'remove', window: s.ident, gauge: x.id })));
   });
+  for (const button of document.querySelectorAll('#edit-align button')) {
+    button.addEventListener('click', () => align(button.dataset.align));
+  }
+  $('edit-copy').addEventListener('click', copy);
+  $('edit-paste').addEventListener('click', paste);
   $('edit-duplicate').addEventListener('click', duplicate);
   $('edit-add-window').addEventListener('click', () => {
     post('/api/edit', { op: 'add_window', title: 'New window', w: 400, h: 300 })
