@@ -380,18 +380,36 @@ class Sampler {
     const std::uint32_t dy = static_cast<std::uint32_t>(y >> 9) & 0x7F;
     const int x1 = static_cast<int>(x >> 16);
     const int y1 = static_cast<int>(y >> 16);
-    const std::uint32_t tl = pixel(x1, y1), tr = pixel(x1 + 1, y1);
-    const std::uint32_t bl = pixel(x1, y1 + 1), br = pixel(x1 + 1, y1 + 1);
-    if ((tl | tr | bl | br) == 0) return 0;
-    const std::uint32_t wtl = (128 - dx) * (128 - dy), wtr = dx * (128 - dy);
-    const std::uint32_t wbl = (128 - dx) * dy, wbr = dx * dy;
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-      const std::uint32_t sum = (tl >> shift & 0xFF) * wtl + (tr >> shift & 0xFF) * wtr +
-                                (bl >> shift & 0xFF) * wbl + (br >> shift & 0xFF) * wbr;
-      out |= (sum >> 14) << shift;
+    std::uint32_t tl, tr, bl, br;
+    if (x1 >= 0 && y1 >= 0 && x1 + 1 < picture_.width && y1 + 1 < picture_.height) {
+      // Within the picture, whatever its extend: straight from its two rows.
+      const std::uint32_t* top =
+          picture_.pixels.data() + static_cast<std::size_t>(y1) * picture_.width + x1;
+      tl = top[0];
+      tr = top[1];
+      bl = top[picture_.width];
+      br = top[picture_.width + 1];
+    } else {
+      tl = pixel(x1, y1);
+      tr = pixel(x1 + 1, y1);
+      bl = pixel(x1, y1 + 1);
+      br = pixel(x1 + 1, y1 + 1);
     }
-    return out;
+    if ((tl | tr | bl | br) == 0) return 0;
+    const std::uint64_t wtl = (128 - dx) * (128 - dy), wtr = dx * (128 - dy);
+    const std::uint64_t wbl = (128 - dx) * dy, wbr = dx * dy;
+    // Two channels to a 64-bit word, one in each half: a weighted sum stays below 2^22.
+    const auto even = [](std::uint32_t p) {
+      return (p & 0xFF) | (std::uint64_t{p >> 16 & 0xFF} << 32);
+    };
+    const auto odd = [](std::uint32_t p) {
+      return (p >> 8 & 0xFF) | (std::uint64_t{p >> 24} << 32);
+    };
+    const std::uint64_t e = even(tl) * wtl + even(tr) * wtr + even(bl) * wbl + even(br) * wbr;
+    const std::uint64_t o = odd(tl) * wtl + odd(tr) * wtr + odd(bl) * wbl + odd(br) * wbr;
+    return static_cast<std::uint32_t>((e & 0xFFFFFFFF) >> 14) |
+           static_cast<std::uint32_t>((o & 0xFFFFFFFF) >> 14) << 8 |
+           static_cast<std::uint32_t>(e >> 46) << 16 | static_cast<std::uint32_t>(o >> 46) << 24;
   }
 
   std::uint32_t box(const BoxFilter& fx, const BoxFilter& fy, std::int64_t lx,
