@@ -379,24 +379,27 @@ void Host::trace_update(const Placement& placement, const CycleStep& step, doubl
         format_number(result));
 }
 
+bool Host::failed(ElementState& state) const {
+  ElementRecord& r = state.record;
+  const gauge::FAILURE_RECORD* failure = active_failure(aircraft_, r.header);
+  if (failure == nullptr || failure->action == gauge::FAIL_ACTION_NONE) return false;
+  // Frozen and undrawn elements keep what they showed; a zeroed one shows zero.
+  if (failure->action == gauge::FAIL_ACTION_ZERO) {
+    state.value = state.x = state.y = state.rotation = 0;
+    if (r.header.kind == gauge::ElementKind::icon) state.picture = 0;
+    if (r.header.kind == gauge::ElementKind::needle) {
+      state.needle_table.use(r.needle.table, r.needle.table_size, r.header.position);
+      state.pose = state.needle_table.at(0);
+    }
+  }
+  return true;
+}
+
 void Host::evaluate(Placement& placement, const CycleStep& step, ModuleCall& call) {
   ElementState& state = *step.state;
   const std::size_t index = step.index;
   ElementRecord& r = state.record;
-  const gauge::FAILURE_RECORD* failure =
-      aircraft_.any_failed() ? active_failure(aircraft_, r.header) : nullptr;
-  if (failure != nullptr && failure->action != gauge::FAIL_ACTION_NONE) {
-    // Frozen and undrawn elements keep what they showed; a zeroed one shows zero.
-    if (failure->action == gauge::FAIL_ACTION_ZERO) {
-      state.value = state.x = state.y = state.rotation = 0;
-      if (r.header.kind == gauge::ElementKind::icon) state.picture = 0;
-      if (r.header.kind == gauge::ElementKind::needle) {
-        state.needle_table.use(r.needle.table, r.needle.table_size, r.header.position);
-        state.pose = state.needle_table.at(0);
-      }
-    }
-    return;
-  }
+  if (aircraft_.any_failed() && failed(state)) return;
 
   std::set<std::uint32_t>* reads = tracking_tokens_ ? &tokens_read_ : nullptr;
   auto run = [&](auto callback, auto* record, double fallback) {

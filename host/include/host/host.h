@@ -169,6 +169,8 @@ class Host {
   void apply_window_changes();
   // Element `step` of `placement` at a panel cycle; its calls are described by `call`.
   void evaluate(Placement& placement, const CycleStep& step, ModuleCall& call);
+  // Whether a failure holds the element, which then shows what the failure's action leaves it.
+  [[gnu::noinline]] bool failed(ElementState& state) const;
   // Out of the cycle's way: an element call's trace line.
   [[gnu::noinline, gnu::cold]] void trace_update(const Placement& placement, const CycleStep& step,
                                                  double result);
