@@ -54,12 +54,14 @@ void BM_RenderDemoWindows(benchmark::State& state, const char* name) {
   bench::panel::install_panel(runner, panel);
   runner.host()->update();
   host::render::ResourceBitmaps bitmaps;
-  auto render_all = [&](std::vector<host::render::Image>* kept) {
+  auto render_all = [&](std::vector<host::render::Image>* kept,
+                        host::render::SampleCache* samples = nullptr) {
     double pixels = 0;
     for (const bench::panel::Window& window : panel.windows) {
       host::render::Options options;
       options.width = window.width;
       options.height = window.height;
+      options.samples = samples;
       std::vector<std::string> warnings;
       host::render::Image image =
           host::render::render_window(*runner.host(), window.ident, bitmaps, options, warnings);
@@ -77,13 +79,16 @@ void BM_RenderDemoWindows(benchmark::State& state, const char* name) {
       benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 
   // The copy floor: the same windows' pixels copied into a new image each, as a frame is copied.
-  // Drawing over it in pairs of runs one after the other, so that both see the same machine; the
-  // median of the pairs.
+  // Drawing over it in runs one after the other, so that all see the same machine; the median of
+  // the pairs.
   std::vector<host::render::Image> images;
   render_all(&images);
   using clock = std::chrono::steady_clock;
   constexpr int PAIRS = 15;
-  std::vector<double> ratios, copies;
+  // Drawn again as the live panel draws, the pictures' samples kept from the drawing before.
+  host::render::SampleCache samples;
+  render_all(nullptr, &samples);
+  std::vector<double> ratios, again, copies;
   for (int pair = 0; pair < PAIRS; ++pair) {
     const auto t0 = clock::now();
     const double drawn = render_all(nullptr);
@@ -93,14 +98,20 @@ void BM_RenderDemoWindows(benchmark::State& state, const char* name) {
       benchmark::DoNotOptimize(copy.pixels.data());
     }
     const auto t2 = clock::now();
+    render_all(nullptr, &samples);
+    const auto t3 = clock::now();
     const double copy = std::chrono::duration<double>(t2 - t1).count();
     ratios.push_back(std::chrono::duration<double>(t1 - t0).count() / copy);
+    again.push_back(std::chrono::duration<double>(t3 - t2).count() / copy);
     copies.push_back(copy / (drawn / 1e6));
   }
-  std::nth_element(ratios.begin(), ratios.begin() + PAIRS / 2, ratios.end());
-  std::nth_element(copies.begin(), copies.begin() + PAIRS / 2, copies.end());
-  state.counters["draw_over_copy"] = ratios[PAIRS / 2];
-  state.counters["copy_per_megapixel"] = copies[PAIRS / 2];
+  const auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["draw_over_copy"] = median(ratios);
+  state.counters["redraw_over_copy"] = median(again);
+  state.counters["copy_per_megapixel"] = median(copies);
 }
 BENCHMARK_CAPTURE(BM_RenderDemoWindows, Orvalen_Instr, "orvalen_instr")
     ->Unit(benchmark::kMillisecond);
