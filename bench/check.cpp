@@ -367,10 +367,15 @@ class Checker {
 
 }  // namespace
 
-int check_panel(const panel::Panel& panel, std::ostream& out) {
+std::vector<panel::Message> check_messages(const panel::Panel& panel) {
   std::vector<panel::Message> messages = panel.messages;
   if (!panel.unreadable) Checker(panel, messages).check();
   panel::sort_messages(messages);
+  return messages;
+}
+
+int check_panel(const panel::Panel& panel, std::ostream& out) {
+  const std::vector<panel::Message> messages = check_messages(panel);
   bool errors = panel.unreadable, warnings = false;
   for (const panel::Message& m : messages) {
     out << m.str() << "\n";

@@ -756,6 +756,8 @@ struct LiveServer::State {
   std::unique_ptr<panel::LiveLayout> live_layout;
   std::uint64_t edits_followed = 0;
   std::string palette;  // every gauge the editor may add, as JSON
+  // With --edit: what check says of the panel as edited, its rules' too.
+  std::vector<panel::Message> check_found;
   std::vector<WindowInfo> windows;
   std::map<const host::Placement*, host::render::GaugeLayout> layouts;
   host::render::ResourceBitmaps bitmaps;
@@ -856,6 +858,7 @@ struct LiveServer::State {
       session = std::make_unique<panel::EditSession>(options.panel, load);
       live_layout = std::make_unique<panel::LiveLayout>(host(), panel);
       palette = editor::palette_json(load, host());
+      check_found = editor::check_apart(panel);
     }
     recorder.line("# The panel, " + options.panel);
     for (const auto* list : {&panel.windows, &panel.vcockpits}) {
@@ -1244,7 +1247,7 @@ struct LiveServer::State {
     }
     json messages = json::array();
     json places = json::array();  // of each message, at the same place in the list
-    for (const panel::Message& m : panel.messages) {
+    for (const panel::Message& m : options.edit ? check_found : panel.messages) {
       if (m.severity == panel::Severity::note) continue;
       messages.push_back(m.str());
       places.push_back(message_place(m));
@@ -1362,6 +1365,7 @@ struct LiveServer::State {
     }
     update_pictures(true);
     publish_windows();
+    check_found = editor::check_apart(panel);
     stream.publish("layout", {{"edit", ++edits_followed}, {"edited", session->edited()}});
   }
 

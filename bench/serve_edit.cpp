@@ -8,8 +8,18 @@
 #include <optional>
 #include <utility>
 
+#include "bench/check.h"
 #include "bench/panel/text.h"
 #include "host/host.h"
+
+#if !defined(_WIN32)
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#endif
 
 namespace bench::editor {
 
@@ -331,6 +341,72 @@ std::string palette_json(const panel::LoadOptions& options, host::Host& host) {
     }
   }
   return json{{"gauges", gauges}}.dump();
+}
+
+std::vector<panel::Message> check_apart(const panel::Panel& panel, int limit_ms) {
+#if defined(_WIN32)
+  (void)limit_ms;
+  return panel.messages;
+#else
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return panel.messages;
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
+    return panel.messages;
+  }
+  if (child == 0) {
+    // The child: its own copy of the modules' state, gone with it.
+    ::close(pipe_ends[0]);
+    json list = json::array();
+    for (const panel::Message& m : check_messages(panel)) {
+      list.push_back({static_cast<int>(m.severity), m.file, m.line, m.text});
+    }
+    const std::string bytes = list.dump(-1, ' ', false, json::error_handler_t::replace);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(pipe_ends[1], bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(pipe_ends[1]);
+  std::string bytes;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  bool ended = false;
+  while (!ended) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{pipe_ends[0], POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char buffer[4096];
+    const ssize_t n = ::read(pipe_ends[0], buffer, sizeof buffer);
+    if (n <= 0) {
+      ended = n == 0;
+      if (n < 0) break;
+    } else {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(pipe_ends[0]);
+  if (!ended) ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const json list = json::parse(bytes, nullptr, false);
+  if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !list.is_array()) {
+    return panel.messages;
+  }
+  std::vector<panel::Message> messages;
+  for (const json& m : list) {
+    if (!m.is_array() || m.size() != 4) return panel.messages;
+    messages.push_back({static_cast<panel::Severity>(m[0].get<int>()), m[1].get<std::string>(),
+                        m[2].get<int>(), m[3].get<std::string>()});
+  }
+  return messages;
+#endif
 }
 
 std::string save_answer(const panel::SaveResult& result) {

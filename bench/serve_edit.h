@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bench/panel/edit_session.h"
 
@@ -77,6 +78,12 @@ void describe_window(const panel::Panel& panel, const panel::Window& window, nlo
 // modules `options` names, at the size a line without one gives it, read as a panel would read
 // them (modules loaded on `host`, each once).
 std::string palette_json(const panel::LoadOptions& options, host::Host& host);
+
+// What `gauge-bench check` says of the panel (the reader's messages and the rules', which run
+// the gauges), found in a child process: the rules' host must not share the modules with the
+// live panel's host in this one. At most `limit_ms` waited for; the panel's own messages when
+// the child cannot tell (and on Windows, where there is no fork).
+std::vector<panel::Message> check_apart(const panel::Panel& panel, int limit_ms = 3000);
 
 // {"status":"saved","file":"...","backup":"..."}, "unchanged", "conflict" or "failed" (with
 // "error"); and the HTTP status that goes with it: 200, 200, 409, 500.

@@ -857,6 +857,20 @@ TEST(ServeEdit, EditsUndoesAndSavesThePanelOnlyWithItsToken) {
       if (m.value("gauge", "") == "g03" && m.value("window", 1) == 0) gps = true;
     }
     EXPECT_TRUE(gps) << after["message_places"].dump(1);
+    // check's own rules too, after each edit: the airspeed moved off the panel's right edge.
+    EXPECT_EQ(
+        post("/api/edit", R"({"op":"move","window":0,"gauge":"g00","x":1000,"y":0})", token).first,
+        200);
+    const json checked = json::parse(client.Get("/api/panel")->body);
+    bool outside = false;
+    for (std::size_t i = 0; i < checked["messages"].size(); ++i) {
+      if (checked["messages"][i].get<std::string>().find("reaches outside its window") !=
+              std::string::npos &&
+          checked["message_places"][i].value("gauge", "") == "g00") {
+        outside = true;
+      }
+    }
+    EXPECT_TRUE(outside) << checked["messages"].dump(1);
     const auto gauges = client.Get("/api/gauges", token);
     ASSERT_TRUE(gauges);
     EXPECT_EQ(gauges->status, 200);
