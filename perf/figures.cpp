@@ -16,6 +16,7 @@
 #include "bench/scenario.h"
 #include "host/host.h"
 #include "host/render.h"
+#include "perf/modules.h"
 
 namespace {
 
@@ -26,13 +27,7 @@ std::string read(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string module_by_name(const std::string& name) {
-  if (name == "Orvalen_Instr") return ORVALEN_MODULE;
-#ifdef ZANDREL_MODULE
-  if (name == "Zandrel_Instr") return ZANDREL_MODULE;
-#endif
-  return bench::find_module(name);
-}
+using perf::module_by_name;
 
 // Every window of a demo panel, at its flight state, rendered at its panel size.
 void BM_RenderDemoWindows(benchmark::State& state, const char* name) {

@@ -18,18 +18,13 @@
 #include <vector>
 
 #include "bench/serve.h"
+#include "perf/modules.h"
 
 namespace {
 
 using json = nlohmann::json;
 
-std::string module_by_name(const std::string& name) {
-  if (name == "Orvalen_Instr") return ORVALEN_MODULE;
-#ifdef ZANDREL_MODULE
-  if (name == "Zandrel_Instr") return ZANDREL_MODULE;
-#endif
-  return bench::find_module(name);
-}
+using perf::module_by_name;
 
 double process_cpu() {
   rusage usage{};

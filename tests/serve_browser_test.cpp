@@ -271,6 +271,28 @@ class Browser {
       actions.push_back({{"type", "pointerDown"}, {"button", 0}});
       actions.push_back({{"type", "pointerUp"}, {"button", 0}});
     }
+    perform(actions);
+  }
+
+  // A real drag with the left button from viewport point `from` to `to` ([x, y] each), moving
+  // for 200 ms.
+  void drag(const json& from, const json& to) {
+    perform(json::array({{{"type", "pointerMove"},
+                          {"duration", 0},
+                          {"x", from[0]},
+                          {"y", from[1]},
+                          {"origin", "viewport"}},
+                         {{"type", "pointerDown"}, {"button", 0}},
+                         {{"type", "pointerMove"},
+                          {"duration", 200},
+                          {"x", to[0]},
+                          {"y", to[1]},
+                          {"origin", "viewport"}},
+                         {{"type", "pointerUp"}, {"button", 0}}}));
+  }
+
+  // The mouse's actions, performed in order.
+  void perform(const json& actions) {
     call("POST", "/actions",
          {{"actions", json::array({{{"type", "pointer"},
                                     {"id", "mouse"},
@@ -808,23 +830,7 @@ TEST(ServeBrowser, LaysOutThePanelWithThePointer) {
     auto drag = [&](int dx, int dy) {
       const json from = viewport_point(browser, 0, 120, 200);
       const json to = viewport_point(browser, 0, 120 + dx, 200 + dy);
-      json actions = json::array({{{"type", "pointerMove"},
-                                   {"duration", 0},
-                                   {"x", from[0]},
-                                   {"y", from[1]},
-                                   {"origin", "viewport"}},
-                                  {{"type", "pointerDown"}, {"button", 0}},
-                                  {{"type", "pointerMove"},
-                                   {"duration", 200},
-                                   {"x", to[0]},
-                                   {"y", to[1]},
-                                   {"origin", "viewport"}},
-                                  {{"type", "pointerUp"}, {"button", 0}}});
-      browser.call("POST", "/actions",
-                   {{"actions", json::array({{{"type", "pointer"},
-                                              {"id", "mouse"},
-                                              {"parameters", {{"pointerType", "mouse"}}},
-                                              {"actions", actions}}})}});
+      browser.drag(from, to);
     };
     const char* moved =
         "return benchEditor.panel.windows[0].gauges[0].x !== 20 && !benchEditor.drag;";
@@ -870,23 +876,7 @@ TEST(ServeBrowser, LaysOutThePanelWithThePointer) {
         "const r = li.getBoundingClientRect();"
         "return [Math.round(r.left + 20), Math.round(r.top + r.height / 2)];");
     const json onto = viewport_point(browser, 0, 600, 500);
-    json actions = json::array({{{"type", "pointerMove"},
-                                 {"duration", 0},
-                                 {"x", item[0]},
-                                 {"y", item[1]},
-                                 {"origin", "viewport"}},
-                                {{"type", "pointerDown"}, {"button", 0}},
-                                {{"type", "pointerMove"},
-                                 {"duration", 200},
-                                 {"x", onto[0]},
-                                 {"y", onto[1]},
-                                 {"origin", "viewport"}},
-                                {{"type", "pointerUp"}, {"button", 0}}});
-    browser.call("POST", "/actions",
-                 {{"actions", json::array({{{"type", "pointer"},
-                                            {"id", "mouse"},
-                                            {"parameters", {{"pointerType", "mouse"}}},
-                                            {"actions", actions}}})}});
+    browser.drag(item, onto);
     browser.wait_for("return benchEditor.panel.windows[0].gauges.length === 12;", 10s,
                      "the clock added");
     const json clock = browser.script(
@@ -901,23 +891,7 @@ TEST(ServeBrowser, LaysOutThePanelWithThePointer) {
     auto band = [&](int x0, int y0, int x1, int y1) {
       const json from = viewport_point(browser, 0, x0, y0);
       const json to = viewport_point(browser, 0, x1, y1);
-      json steps = json::array({{{"type", "pointerMove"},
-                                 {"duration", 0},
-                                 {"x", from[0]},
-                                 {"y", from[1]},
-                                 {"origin", "viewport"}},
-                                {{"type", "pointerDown"}, {"button", 0}},
-                                {{"type", "pointerMove"},
-                                 {"duration", 200},
-                                 {"x", to[0]},
-                                 {"y", to[1]},
-                                 {"origin", "viewport"}},
-                                {{"type", "pointerUp"}, {"button", 0}}});
-      browser.call("POST", "/actions",
-                   {{"actions", json::array({{{"type", "pointer"},
-                                              {"id", "mouse"},
-                                              {"parameters", {{"pointerType", "mouse"}}},
-                                              {"actions", steps}}})}});
+      browser.drag(from, to);
     };
     band(10, 360, 700, 380);
     browser.wait_for("return benchEditor.selected && benchEditor.also.length === 2;", 10s,
