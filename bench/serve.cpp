@@ -27,6 +27,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -82,12 +83,91 @@ struct Reply {
   std::shared_ptr<const host::render::Image> image;
 };
 
-Reply ok(const json& value) { return {200, value.dump(), "application/json"}; }
+// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
+bool utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t n = 0;
+    unsigned min = 0;
+    unsigned code = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xe0) == 0xc0) {
+      n = 1, min = 0x80, code = c & 0x1fu;
+    } else if ((c & 0xf0) == 0xe0) {
+      n = 2, min = 0x800, code = c & 0x0fu;
+    } else if ((c & 0xf8) == 0xf0) {
+      n = 3, min = 0x10000, code = c & 0x07u;
+    } else {
+      return false;
+    }
+    if (i + n >= text.size()) return false;
+    for (std::size_t k = 1; k <= n; ++k) {
+      const auto d = static_cast<unsigned char>(text[i + k]);
+      if ((d & 0xc0) != 0x80) return false;
+      code = (code << 6) | (d & 0x3fu);
+    }
+    if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+// A panel file's texts are bytes as its author's editor wrote them: UTF-8, or, in most files of
+// the simulator's time, Windows-1252, which is how the simulator shows them. A text that is not
+// UTF-8 is read as Windows-1252 (its five unassigned bytes as U+FFFD).
+std::string shown_text(const std::string& bytes) {
+  if (utf8(bytes)) return bytes;
+  static constexpr char16_t HIGH[32] = {
+      0x20ac, 0xfffd, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0xfffd, 0x017d, 0xfffd, 0xfffd, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
+      0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0xfffd, 0x017e, 0x0178};
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  for (char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
+    const unsigned code = c < 0x80 ? c : c < 0xa0 ? HIGH[c - 0x80] : c;
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xc0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3f));
+    } else {
+      out += static_cast<char>(0xe0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (code & 0x3f));
+    }
+  }
+  return out;
+}
+
+// Every text of `value`, keys included, as shown_text shows it.
+json shown(const json& value) {
+  if (value.is_string()) return shown_text(value.get_ref<const std::string&>());
+  if (value.is_array()) {
+    json out = json::array();
+    for (const json& item : value) out.push_back(shown(item));
+    return out;
+  }
+  if (value.is_object()) {
+    json out = json::object();
+    for (const auto& [key, item] : value.items()) out[shown_text(key)] = shown(item);
+    return out;
+  }
+  return value;
+}
+
+// The body of a JSON answer or event: never an exception for a text the panel's author wrote.
+std::string json_body(const json& value) { return shown(value).dump(); }
+
+Reply ok(const json& value) { return {200, json_body(value), "application/json"}; }
 Reply bad(const std::string& message) {
-  return {400, json{{"error", message}}.dump(), "application/json"};
+  return {400, json_body(json{{"error", message}}), "application/json"};
 }
 Reply missing(const std::string& message) {
-  return {404, json{{"error", message}}.dump(), "application/json"};
+  return {404, json_body(json{{"error", message}}), "application/json"};
 }
 
 // A request the host cannot take as it stands: answered 400 with the reason.
@@ -213,7 +293,7 @@ class EventStream {
   std::size_t count() const { return count_; }
 
   void publish(const std::string& kind, const json& data) {
-    push("event: " + kind + "\ndata: " + data.dump() + "\n\n", 0);
+    push("event: " + kind + "\ndata: " + json_body(data) + "\n\n", 0);
   }
 
   // Pictures of cut `cut`: a listener that came later has them in its whole windows.
@@ -1679,7 +1759,7 @@ struct LiveServer::State {
     if (reply.image == nullptr) return reply;
     std::string error;
     if (!host::render::png_bytes(*reply.image, reply.body, error)) {
-      return {500, json{{"error", error}}.dump()};
+      return {500, json_body(json{{"error", error}})};
     }
     reply.image.reset();
     std::lock_guard lock(frames_mutex);
@@ -1718,7 +1798,7 @@ struct LiveServer::State {
   }
 
   static Reply refuse(int status, const std::string& message) {
-    return {status, json{{"error", message}}.dump()};
+    return {status, json_body(json{{"error", message}})};
   }
 
   // Runs a handler that may refuse its request before it reaches the host.

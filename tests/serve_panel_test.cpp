@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -61,6 +63,26 @@ TEST(ServePanel, AMistakeInOurGaugeAndAForeignGaugeArePlaceholders) {
       panel["message_places"],
       json::array({{{"line", 8}, {"severity", "error"}, {"window", ident}, {"gauge", "g00"}},
                    {{"line", 9}, {"severity", "warning"}, {"window", ident}, {"gauge", "g01"}}}));
+}
+
+// A panel of the simulator's time writes its texts in Windows-1252: the page gets them as the
+// simulator shows them, and nothing the author wrote makes an answer fail.
+TEST(ServePanel, TextsThatAreNotUtf8AreReadAsWindows1252) {
+  const std::string dir = ::testing::TempDir() + "serve_panel_1252";
+  std::filesystem::create_directories(dir);
+  const std::string file = dir + "/panel.cfg";
+  std::ofstream(file, std::ios::binary)
+      << "[Window Titles]\r\nWindow00=Tableau de bord \xe9t\xe9 \x80\r\n\r\n[Window00]\r\n"
+         "size_mm=400,300\r\nident=MAIN_PANEL\r\n"
+         "gauge00=Orvalen_Instr!Airspeed, 10,10,200,200\r\n"
+         "gauge01=fs\xe9gps!GPS, 220,10,100,100\r\n";
+  const json panel = served_panel(file);
+  ASSERT_EQ(panel["windows"].size(), 1u);
+  EXPECT_EQ(panel["windows"][0]["title"], "Tableau de bord \u00e9t\u00e9 \u20ac");
+  EXPECT_EQ(panel["windows"][0]["gauges"][1]["name"], "fs\u00e9gps!GPS");
+  EXPECT_EQ(panel["messages"],
+            json::array({file + ":8: warning: no module \"fs\u00e9gps\" here; shown as a "
+                                "placeholder"}));
 }
 
 // A message about a window's own line names the window; one about a line outside every window's
