@@ -9,7 +9,8 @@
 set -uo pipefail
 windows="$1" demo="$2"
 source "$(dirname "$0")/wine-env.sh"
-out="$wine_dir/out/serve"
+# Its own folder: the zip test runs this script too, beside this test.
+out="${SERVE_OUT:-$wine_dir/out/serve}"
 rm -rf "$out"
 mkdir -p "$out"
 cd "$demo" || exit 1

@@ -12,4 +12,5 @@ mkdir -p "$out/unpacked"
   { cat "$out/zip.log"; exit 1; }
 (cd "$out/unpacked" && cmake -E tar xf "$out/gauge-bench-windows.zip") || exit 1
 unset GAUGE_BENCH_MODULES GAUGE_BENCH_FONTS
-"$(dirname "$0")/serve.sh" "$out/unpacked/gauge-bench/gauge-bench.exe" "$out/unpacked/gauge-bench/demo"
+SERVE_OUT="$out/serve" "$(dirname "$0")/serve.sh" "$out/unpacked/gauge-bench/gauge-bench.exe" \
+  "$out/unpacked/gauge-bench/demo"
