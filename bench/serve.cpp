@@ -35,6 +35,7 @@
 #include "bench/panel/edit_session.h"
 #include "bench/panel/live_layout.h"
 #include "bench/panel/panel.h"
+#include "bench/panel/text.h"
 #include "bench/panel_pictures.h"
 #include "bench/serve_assets.h"
 #include "bench/serve_edit.h"
@@ -83,43 +84,11 @@ struct Reply {
   std::shared_ptr<const host::render::Image> image;
 };
 
-// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
-bool utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t n = 0;
-    unsigned min = 0;
-    unsigned code = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xe0) == 0xc0) {
-      n = 1, min = 0x80, code = c & 0x1fu;
-    } else if ((c & 0xf0) == 0xe0) {
-      n = 2, min = 0x800, code = c & 0x0fu;
-    } else if ((c & 0xf8) == 0xf0) {
-      n = 3, min = 0x10000, code = c & 0x07u;
-    } else {
-      return false;
-    }
-    if (i + n >= text.size()) return false;
-    for (std::size_t k = 1; k <= n; ++k) {
-      const auto d = static_cast<unsigned char>(text[i + k]);
-      if ((d & 0xc0) != 0x80) return false;
-      code = (code << 6) | (d & 0x3fu);
-    }
-    if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
-    i += n + 1;
-  }
-  return true;
-}
-
 // A panel file's texts are bytes as its author's editor wrote them: UTF-8, or, in most files of
 // the simulator's time, Windows-1252, which is how the simulator shows them. A text that is not
 // UTF-8 is read as Windows-1252 (its five unassigned bytes as U+FFFD).
 std::string shown_text(const std::string& bytes) {
-  if (utf8(bytes)) return bytes;
+  if (panel::utf8(bytes)) return bytes;
   static constexpr char16_t HIGH[32] = {
       0x20ac, 0xfffd, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
       0x2039, 0x0152, 0xfffd, 0x017d, 0xfffd, 0xfffd, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022,

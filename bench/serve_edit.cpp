@@ -165,28 +165,13 @@ bool read_edit(const json& request, Edit& edit, bool inside_group, std::string& 
   return true;
 }
 
-// The length of the UTF-8 sequence at text[i], 0 when there is none.
-std::size_t sequence(std::string_view text, std::size_t i) {
-  const unsigned char c = static_cast<unsigned char>(text[i]);
-  const std::size_t n = c < 0x80         ? 1
-                        : (c >> 5) == 6  ? 2
-                        : (c >> 4) == 14 ? 3
-                        : (c >> 3) == 30 ? 4
-                                         : 0;
-  if (n == 0 || i + n > text.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return 0;
-  }
-  return n;
-}
-
 // A text of the file into the page's JSON. One that is not UTF-8 goes with each odd byte as a
 // replacement character, and marked, so that the page does not write it back as such.
 void put_text(json& out, const std::string& key, std::string_view text) {
   std::string clean;
   bool odd = false;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = sequence(text, i);
+    const std::size_t n = panel::utf8_sequence(text, i);
     if (n == 0) {
       clean += "\xEF\xBF\xBD";
       odd = true;

@@ -51,4 +51,32 @@ inline std::string quote(std::string_view text, std::size_t limit = 80) {
   return out + "\"";
 }
 
+// The length of the well-formed UTF-8 sequence at text[i] (no overlong form, no surrogate,
+// nothing past U+10FFFF), 0 when there is none.
+inline std::size_t utf8_sequence(std::string_view text, std::size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c < 0x80) return 1;
+  const std::size_t n = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (n == 0 || i + n > text.size()) return 0;
+  unsigned code = c & (0x7fu >> n);
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto d = static_cast<unsigned char>(text[i + k]);
+    if ((d >> 6) != 2) return 0;
+    code = (code << 6) | (d & 0x3fu);
+  }
+  static constexpr unsigned LEAST[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < LEAST[n] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+  return n;
+}
+
+// Whether all of `text` is well-formed UTF-8.
+inline bool utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = utf8_sequence(text, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
 }  // namespace bench::panel
